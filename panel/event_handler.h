@@ -1,0 +1,76 @@
+// The one panel controller: a pointer to every control of the editor panel, the
+// element the panel works on, and the flag that silences the handlers while the
+// panel is filled from a record. The controls belong to the host's window; this
+// object only points at them and never deletes one.
+#pragma once
+
+#include <cstdint>
+#include <wx/event.h>
+
+class wxButton;
+class wxCheckBox;
+class wxComboBox;
+class wxFocusEvent;
+class wxSpinCtrl;
+class wxSpinEvent;
+class wxStaticText;
+class qeltFloatCtrl;
+class qeltTextCtrl;
+struct HostInstance;
+
+class EventHandler : public wxEvtHandler {
+public:
+    EventHandler() = default;
+    ~EventHandler() override;  // tears down the wxEvtHandler base only
+
+    // Every edit in the panel: writes the record, refreshes the template,
+    // re-applies the availability rules and tells the host.
+    void OnControlEvent(wxCommandEvent& event);
+    // Forwarders to OnControlEvent for focus loss and spin steps.
+    void OnKillFocus(wxFocusEvent& event);
+    void OnSpinChanged(wxSpinEvent& event);
+
+    // Enables, disables and unchecks controls for the bound element's controller
+    // and refreshes the bit buttons; may clear mask bits of the record.
+    void UpdateAvailability();
+
+    // In index order: null members belong to sections that were not built (or to
+    // a controller without a panel). Bit-button index 0 is the highest bit.
+    HostInstance* current_instance = nullptr;
+    wxComboBox* controller_choice = nullptr;
+    wxCheckBox* laser_value_check[2] = {};
+    wxCheckBox* laser_bits_check[2] = {};
+    wxCheckBox* analog8_check[2] = {};
+    wxCheckBox* analog10_check[6] = {};
+    wxCheckBox* analog12_check[3] = {};
+    wxCheckBox* analog16_check[3] = {};
+    wxCheckBox* digital8_check[2] = {};
+    wxCheckBox* digital16_check[2] = {};
+    wxCheckBox* digital32_check = nullptr;
+    wxCheckBox* serial_check[2] = {};
+    wxSpinCtrl* laser_value_spin[2] = {};
+    wxSpinCtrl* analog8_spin[2] = {};
+    wxSpinCtrl* analog10_spin[6] = {};
+    wxSpinCtrl* analog12_spin[3] = {};
+    wxSpinCtrl* analog16_spin[3] = {};
+    wxButton* laser_bit_buttons[2][8] = {};
+    wxButton* digital8_bit_buttons[2][8] = {};
+    wxButton* digital16_bit_buttons[2][16] = {};
+    wxButton* digital32_bit_buttons[32] = {};
+    wxCheckBox* pulse_check = nullptr;
+    qeltFloatCtrl* pulse_duration_ctrl = nullptr;
+    wxStaticText* pulse_unit_label = nullptr;
+    qeltTextCtrl* serial_text_ctrl[2] = {};
+    bool updating = false;
+};
+
+// The one panel controller, or null (at load and after vaxo_reset_gui).
+extern EventHandler* g_panel;
+
+// Builds the editor panel into the instance's parent window, creating g_panel
+// first when there is none, and binds it to the instance. Returns 1.
+int create_panel(HostInstance* instance);
+
+// Fills the built panel from the instance's record and applies the availability
+// rules; bit 2 of select_flags shows the controller choice disabled.
+void show_element(HostInstance* instance, uint32_t select_flags);
