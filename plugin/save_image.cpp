@@ -83,7 +83,9 @@ void load_image(InstanceData& record, const uint8_t* image, uint32_t length) {
 
     std::memset(&record, 0, kPersistedSize);
     auto* fields = reinterpret_cast<uint8_t*>(&record);
-    const int16_t version = static_cast<int16_t>(read_be16(copy));
+    // Signed: every version below 2, negative ones included, loads like 1, and
+    // every version above 7 like 7.
+    const int version = std::clamp<int>(static_cast<int16_t>(read_be16(copy)), 1, SAVE_FORMAT_VERSION);
 
     for (const ImageField& f : kImageFields) {
         const bool held = version >= f.since && f.offset < present;
