@@ -1,0 +1,25 @@
+// The subcommands. Each writes its result to `out` and its problems to `err`
+// (naming the file and what is wrong) and returns the exit status.
+#pragma once
+
+#include <ostream>
+
+#include "command_line.h"
+
+// Headless: they need no display.
+int command_inspect(const Options& options, std::ostream& out, std::ostream& err);
+int command_upgrade(const Options& options, std::ostream& out, std::ostream& err);
+int command_packet(const Options& options, std::ostream& out, std::ostream& err);
+
+// They need an initialised GUI.
+int command_demo(const Options& options, std::ostream& out, std::ostream& err);
+int command_screenshot(const Options& options, std::ostream& out, std::ostream& err);
+int command_window(const Options& options, std::ostream& out, std::ostream& err);
+
+// Runs the parsed command; the caller has initialised wxWidgets as the
+// command needs (command_line.h: needs_display).
+int run_command(const Options& options, std::ostream& out, std::ostream& err);
+
+// The whole program: parses argv, initialises wxWidgets for the command
+// (the GUI only where it needs a display) and runs it.
+int workbench_main(int argc, char** argv);

@@ -1,0 +1,20 @@
+#include "language.h"
+
+#include <wx/translation.h>
+
+#include "hostlib/qeltwx/qeltwx.h"
+
+bool set_panel_language(const std::string& lang, const std::string& locale_dir, std::string& error) {
+    auto* translations = new wxTranslations;
+    wxTranslations::Set(translations);  // takes ownership, replacing an earlier one
+    if (lang.empty() || lang == "en" || lang == "C") return true;
+    wxFileTranslationsLoader::AddCatalogLookupPathPrefix(wxString::FromUTF8(locale_dir));
+    translations->SetLanguage(wxString::FromUTF8(lang));
+    if (!translations->AddCatalog(qeltTranslator::kTranslationDomain) ||
+        !translations->IsLoaded(qeltTranslator::kTranslationDomain)) {
+        error = "no catalog for language '" + lang + "' in " + locale_dir + " (" + lang + "/LC_MESSAGES/" +
+                qeltTranslator::kTranslationDomain + ".mo)";
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,41 @@
+#include "session.h"
+
+#include "image_layout.h"
+#include "install_paths.h"
+#include "language.h"
+#include "text_file.h"
+
+Session::~Session() { host.reset(); }  // elements go before the library's users do
+
+bool options_controllers(const Options& options, ControllerSet& set, std::string& error) {
+    if (options.controllers_file.empty()) {
+        set = builtin_controllers();
+        return true;
+    }
+    return load_controller_file(options.controllers_file, set, error);
+}
+
+bool open_session(const Options& options, Session& session, std::string& error) {
+    ControllerSet controllers;
+    if (!options_controllers(options, controllers, error)) return false;
+    if (!set_panel_language(options.lang, default_locale_dir(), error)) return false;
+    session.library = std::make_unique<PluginLibrary>(options.plugin_path.empty() ? default_plugin_path()
+                                                                                  : options.plugin_path);
+    if (!session.library->ok()) {
+        error = session.library->error();
+        return false;
+    }
+    session.host = std::make_unique<PluginHost>(session.library->exports(), &session.translator);
+    session.host->report_controllers(controllers);
+    return true;
+}
+
+bool read_image_file(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
+    if (!read_binary_file(path, bytes, error)) return false;
+    const std::string problem = check_image_size(bytes);
+    if (!problem.empty()) {
+        error = path + ": not a saved image: " + problem;
+        return false;
+    }
+    return true;
+}

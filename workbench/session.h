@@ -1,0 +1,30 @@
+// What every subcommand that talks to the plug-in sets up: the library, the
+// translator, the controller set and the host side of the contract.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "command_line.h"
+#include "controller_set.h"
+#include "hostlib/qeltwx/qeltwx.h"
+#include "plugin_host.h"
+#include "plugin_library.h"
+
+struct Session {
+    std::unique_ptr<PluginLibrary> library;
+    qeltTranslator translator;
+    std::unique_ptr<PluginHost> host;  // controllers already reported
+    ~Session();
+};
+
+// Loads the plug-in (--plugin or the default), the panel language (--lang)
+// and the controllers (--controllers or the built-in set), and reports them.
+bool open_session(const Options& options, Session& session, std::string& error);
+
+// The controller set the options name.
+bool options_controllers(const Options& options, ControllerSet& set, std::string& error);
+
+// Reads a saved image and checks its size; `error` names the file.
+bool read_image_file(const std::string& path, std::vector<uint8_t>& bytes, std::string& error);
