@@ -1,0 +1,54 @@
+// Events from controls that outlive their element or their controller.
+#include "panel_fixture.h"
+
+TEST_F(PanelTest, AfterResetOldControlsReachNothing) {
+    HostInstance& element = build({full_controller(0)});
+    wxCheckBox* old_box = panel().digital8_check[0];
+    wxButton* old_button = panel().digital8_bit_buttons[0][0];
+    wxSpinCtrl* old_spin = panel().analog8_spin[0];
+    EXPECT_EQ(vaxo_reset_gui(), 9);
+    EXPECT_EQ(g_panel, nullptr);
+    EXPECT_FALSE(window_->GetChildren().empty());  // the controls are the host's
+
+    const InstanceData before = record(element);
+    toggle(old_box, true);
+    click(old_button);
+    old_spin->SetValue(5);
+    lose_focus(old_spin);
+    spin_step(old_spin);
+    EXPECT_EQ(std::memcmp(&record(element), &before, kPersistedSize), 0);
+    EXPECT_EQ(g_refresh_log.calls, 0);
+
+    // The host reports again and selects: a fresh panel, bound and shown.
+    report({full_controller(0)});
+    vaxo_select(&element, 0, 1);
+    ASSERT_NE(g_panel, nullptr);
+    EXPECT_EQ(panel().current_instance, &element);
+    EXPECT_NE(panel().digital8_check[0], old_box);
+    toggle(panel().digital8_check[0], true);
+    EXPECT_EQ(g_refresh_log.calls, 1);
+    EXPECT_EQ(vaxo_reset_gui(), 9);
+    EXPECT_EQ(vaxo_reset_gui(), 9);
+}
+
+TEST_F(PanelTest, AfterDeletingTheShownElementEventsReachNoRecord) {
+    HostInstance& element = build({full_controller(0)});
+    vaxo_delete_instance(&element);
+    element.plugin_data = nullptr;  // freed; the fixture must not free it again
+    EXPECT_EQ(panel().current_instance, nullptr);
+    toggle(panel().digital8_check[0], true);
+    click(panel().digital8_bit_buttons[0][0]);
+    lose_focus(panel().serial_text_ctrl[0]);
+    EXPECT_EQ(g_refresh_log.calls, 0);
+}
+
+TEST_F(PanelTest, WithNoElementSelectedEventsChangeNothing) {
+    HostInstance& element = build({full_controller(0)});
+    vaxo_select(nullptr, 0, 1);
+    EXPECT_EQ(panel().current_instance, nullptr);
+    const InstanceData before = record(element);
+    toggle(panel().analog10_check[0], true);
+    choose(panel().controller_choice, 2);
+    EXPECT_EQ(std::memcmp(&record(element), &before, kPersistedSize), 0);
+    EXPECT_EQ(g_refresh_log.calls, 0);
+}
