@@ -178,7 +178,9 @@ std::unique_ptr<wxFileConfig> parse_ini(const wxString& text, const std::string&
     wxLogNull quiet;
     const wxScopedCharBuffer utf8 = text.utf8_str();
     wxMemoryInputStream stream(utf8.data(), utf8.length());
-    return std::make_unique<wxFileConfig>(stream, wxConvUTF8);
+    auto config = std::make_unique<wxFileConfig>(stream, wxConvUTF8);
+    config->SetExpandEnvVars(false);  // "$HOME" in a name is a name
+    return config;
 }
 
 bool read_controllers(wxFileConfig& config, const wxString& root, const wxString& text,
