@@ -24,7 +24,7 @@ void for_each_descendant(wxWindow* root, const std::function<void(wxWindow*)>& v
 std::vector<wxCheckBox*> check_boxes(wxWindow* root) {
     std::vector<wxCheckBox*> found;
     for_each_descendant(root, [&](wxWindow* w) {
-        if (auto* box = wxDynamicCast(w, wxCheckBox)) found.push_back(box);
+        if (auto* box = dynamic_cast<wxCheckBox*>(w)) found.push_back(box);
     });
     return found;
 }
