@@ -1,5 +1,27 @@
+// The workbench window, the default command.
+#include <wx/app.h>
+
 #include "commands.h"
-int command_window(const Options&, std::ostream&, std::ostream& err) {
-    err << "vaxo-workbench: the window is not built yet\n";
-    return 2;
+#include "main_frame.h"
+#include "session.h"
+
+int command_window(const Options& options, std::ostream&, std::ostream& err) {
+    Session session;
+    std::string error;
+    if (!open_session(options, session, error)) {
+        err << "vaxo-workbench: " << error << "\n";
+        return 1;
+    }
+    auto* frame = new MainFrame(*session.host);
+    if (!options.args.empty() && !frame->open_job(options.args[0], error)) {
+        err << "vaxo-workbench: " << error << "\n";
+        frame->Destroy();
+        wxTheApp->ProcessPendingEvents();
+        return 1;
+    }
+    if (options.args.empty()) frame->new_element();
+    frame->Show();
+    wxTheApp->SetTopWindow(frame);
+    wxTheApp->OnRun();
+    return 0;
 }

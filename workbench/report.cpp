@@ -1,5 +1,6 @@
 #include "report.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <sstream>
@@ -52,7 +53,16 @@ std::string format_values(const std::string& name, int width, const std::vector<
 
 std::string hex_dump(const std::vector<uint8_t>& bytes) {
     std::string out;
+    bool skipping = false;
     for (size_t row = 0; row < bytes.size(); row += 16) {
+        // Rows equal to the one before collapse into one "*", as hexdump -C does.
+        const bool last = row + 16 >= bytes.size();
+        if (row >= 16 && !last && std::equal(bytes.begin() + row, bytes.begin() + row + 16, bytes.begin() + row - 16)) {
+            if (!skipping) out += "*\n";
+            skipping = true;
+            continue;
+        }
+        skipping = false;
         out += printf_string("%04zx ", row);
         std::string text;
         for (size_t i = row; i < row + 16; ++i) {
