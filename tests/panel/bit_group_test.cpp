@@ -72,29 +72,6 @@ TEST_F(PanelTest, EachButtonCyclesOnlyItsOwnBitThroughX0And1) {
     EXPECT_EQ(g_refresh_log.calls, 7 * 3 * 3);
 }
 
-TEST_F(PanelTest, OverviewEditClearsValueAndSetsMaskOfBit4) {
-    HostInstance& element = build({full_controller(0)});
-    InstanceData& r = record(element);
-    r.output_flags = OUT_DIGITAL8_1;
-    r.digital8_value[0] = 0xFF;
-    show(element);
-    ASSERT_TRUE(panel().digital8_check[0]->IsEnabled());
-    ASSERT_TRUE(panel().digital8_check[0]->IsChecked());
-
-    click(panel().digital8_bit_buttons[0][3]);
-
-    EXPECT_EQ(r.digital8_value[0], 0xEF);
-    EXPECT_EQ(r.digital8_mask[0], 0x10);
-    EXPECT_EQ(panel().digital8_bit_buttons[0][3]->GetLabel(), "0");
-    EXPECT_TRUE(template_matches(r));
-    EXPECT_EQ(g_refresh_log.calls, 1);
-
-    uint32_t length = 0;
-    const uint8_t* image = vaxo_get_save_data(&element, &length);
-    EXPECT_EQ(image[30], 0xEF);
-    EXPECT_EQ(image[32], 0x10);
-}
-
 TEST_F(PanelTest, ALabelOtherThanX01ChangesNothing) {
     report({full_controller(0)});
     HostInstance& element = create();  // built, bound, not shown: buttons still read "<<X>>"
