@@ -109,3 +109,15 @@ TEST_F(PanelTest, ABareControllerShowsNothing) {
     EXPECT_FALSE(panel().updating);
     vaxo_delete_instance(&no_window);
 }
+
+TEST_F(PanelTest, ALoadedValuePastItsSpinRangeIsShownClampedAndKept) {
+    HostInstance& element = build({full_controller(0)});
+    InstanceData& r = record(element);
+    r.analog10_value[0] = 5000;
+    r.analog12_value[2] = 65535;
+    show(element);
+    EXPECT_EQ(panel().analog10_spin[0]->GetValue(), 1023);
+    EXPECT_EQ(panel().analog12_spin[2]->GetValue(), 4095);
+    EXPECT_EQ(r.analog10_value[0], 5000);
+    EXPECT_EQ(r.analog12_value[2], 65535);
+}
