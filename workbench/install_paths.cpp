@@ -31,10 +31,10 @@ std::string executable_dir() {
     return slash == std::string::npos ? "." : path.substr(0, slash);
 }
 
-std::string default_plugin_path() {
+std::string workbench_plugin_path() {
     return first_existing(VAXO_BUILD_PLUGIN_RELATIVE, VAXO_INSTALL_PLUGIN_RELATIVE);
 }
 
-std::string default_locale_dir() {
+std::string workbench_locale_dir() {
     return first_existing(VAXO_BUILD_LOCALE_RELATIVE, VAXO_INSTALL_LOCALE_RELATIVE);
 }

@@ -8,7 +8,7 @@
 std::string executable_dir();
 
 // The plug-in of the build tree if it exists there, else the installed one.
-std::string default_plugin_path();
+std::string workbench_plugin_path();
 
 // The folder holding <lang>/LC_MESSAGES/<domain>.mo, found the same way.
-std::string default_locale_dir();
+std::string workbench_locale_dir();

@@ -18,8 +18,8 @@ bool options_controllers(const Options& options, ControllerSet& set, std::string
 bool open_session(const Options& options, Session& session, std::string& error) {
     ControllerSet controllers;
     if (!options_controllers(options, controllers, error)) return false;
-    if (!set_panel_language(options.lang, default_locale_dir(), error)) return false;
-    session.library = std::make_unique<PluginLibrary>(options.plugin_path.empty() ? default_plugin_path()
+    if (!set_panel_language(options.lang, workbench_locale_dir(), error)) return false;
+    session.library = std::make_unique<PluginLibrary>(options.plugin_path.empty() ? workbench_plugin_path()
                                                                                   : options.plugin_path);
     if (!session.library->ok()) {
         error = session.library->error();

@@ -1,0 +1,58 @@
+// Shared by the workbench suites: scratch files, fixture images, and running
+// the built vaxo-workbench as a user would.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "support/plugin_loader.h"
+#include "workbench/command_line.h"
+#include "workbench/image_layout.h"
+
+using Bytes = std::vector<uint8_t>;
+
+// A folder of its own for each test, removed at the end.
+class ScratchDir {
+public:
+    ScratchDir();
+    ~ScratchDir();
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+    std::string write(const std::string& name, const Bytes& bytes) const;
+    std::string write(const std::string& name, const std::string& text) const;
+
+private:
+    std::string path_;
+};
+
+Bytes read_file(const std::string& path);
+
+// An image of `version` holding exactly the bytes that version needs, made
+// from a version 7 image of `fields` (name, index, value).
+struct FieldValue {
+    const char* name;
+    int index;
+    int64_t value;
+};
+Bytes make_image(int version, std::initializer_list<FieldValue> fields, size_t size = 0);
+
+struct ProgramRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs the built executable with `args`; with `headless` the display is
+// taken away, as on a machine without one.
+ProgramRun run_workbench(const std::vector<std::string>& args, bool headless = true);
+
+// Options for an in-process command, with the plug-in of this build.
+Options options_for(const std::string& command, std::vector<std::string> args = {});
+
+// Parameterised cases print by their name, not as raw bytes.
+template <typename Case, typename = decltype(Case::name)>
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << c.name;
+}
