@@ -32,7 +32,7 @@ enum {
 };
 
 wxTextCtrl* monospace_view(wxWindow* parent) {
-    auto* view = new wxTextCtrl(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(520, 200),
+    auto* view = new wxTextCtrl(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(560, 200),
                                 wxTE_MULTILINE | wxTE_READONLY | wxTE_DONTWRAP);
     view->SetFont(wxFont(wxFontInfo(9).Family(wxFONTFAMILY_TELETYPE)));
     return view;
@@ -41,7 +41,7 @@ wxTextCtrl* monospace_view(wxWindow* parent) {
 }  // namespace
 
 MainFrame::MainFrame(PluginHost& host)
-    : wxFrame(nullptr, wxID_ANY, "vaxo-workbench", wxDefaultPosition, wxSize(1400, 900)), host_(host) {
+    : wxFrame(nullptr, wxID_ANY, "vaxo-workbench", wxDefaultPosition, wxSize(1560, 900)), host_(host) {
     build_menu();
     auto* root = new wxPanel(this);
     auto* columns = new wxBoxSizer(wxHORIZONTAL);
@@ -159,7 +159,7 @@ wxWindow* MainFrame::build_right(wxWindow* parent) {
     packet_fields_->AppendColumn("Offset", wxLIST_FORMAT_RIGHT, 60);
     packet_fields_->AppendColumn("Field", wxLIST_FORMAT_LEFT, 170);
     packet_fields_->AppendColumn("Value", wxLIST_FORMAT_LEFT, 260);
-    packet_views->Add(packet_fields_, 1, wxEXPAND | wxRIGHT, 4);
+    packet_views->Add(packet_fields_, 0, wxEXPAND | wxRIGHT, 4);
     packet_hex_ = monospace_view(packet_page);
     packet_views->Add(packet_hex_, 1, wxEXPAND);
     packet_sizer->Add(packet_views, 1, wxEXPAND);
