@@ -15,6 +15,8 @@ void qelt_unicode_charToStringASCII(const char* src, int size, wxString* out) {
     if (!out) return;
     out->clear();
     if (!src) return;
+    // By code, not through wxUniChar(char): that one decodes bytes of 0x80 and
+    // above in the locale's encoding, asserts on them and yields '?'.
     for (int i = 0; i < size && src[i] != '\0'; ++i)
-        *out += wxUniChar(static_cast<unsigned char>(src[i]));
+        *out += static_cast<wchar_t>(static_cast<unsigned char>(src[i]));
 }
