@@ -3,17 +3,17 @@
 //
 // Format (UTF-8 wxFileConfig INI; the order of groups is fixed):
 //   [job]
-//   format = vaxo-workbench-job      marks the file as ours
-//   version = 1
-//   elements = 2                     how many [elements/N] groups follow
-//   [controllers/Scanner A]          the controller set, as in a controller file
-//   index = 0
-//   outputs = ...
+//   format=vaxo-workbench-job        marks the file as ours
+//   version=1
+//   elements=2                       how many [elements/N] groups follow
+//   [controllers/Scanner A]          the controller set, as in a controller file;
+//   index=0                          without it the built-in set
+//   outputs=...
 //   [elements/1]                     1..N in list order
-//   name = Laser on
-//   image = 0007 01d8 ...            the saved image in hexadecimal, blanks allowed
+//   name=Laser on
+//   image=0007 01d8 ...              the saved image in hexadecimal, blanks allowed
 //   [end]
-//   complete = yes                   written last: a file cut short lacks it
+//   complete=yes                     written last: a file cut short lacks it
 #pragma once
 
 #include <string>
