@@ -30,7 +30,7 @@ std::vector<std::string> upgrade_differences(const DecodedImage& before, const D
     for (size_t i = 0; i < before.fields.size(); ++i) {
         const DecodedField& old_field = before.fields[i];
         const DecodedField& new_field = after.fields[i];
-        const std::string name = old_field.spec->name;
+        const std::string name = old_field.layout->name;
         if (name == "version" || name == "length") continue;
         // What a load makes of a controller index of 9 or more is the plug-in's choice.
         if (name == "controller_index" && old_field.values[0] >= kControllerCount) continue;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-const ImageFieldSpec kImageSpec[] = {
+const ImageFieldLayout kImageLayout[] = {
     {"version", 0, 2, 1, 1, FieldKind::number, true},
     {"length", 2, 2, 1, 1, FieldKind::number, false},
     {"output_flags", 4, 4, 1, 1, FieldKind::flags, false},
@@ -24,7 +24,7 @@ const ImageFieldSpec kImageSpec[] = {
     {"laser_bits_mask", 269, 1, 2, 5, FieldKind::number, false},
     {"serial_text2", 271, 1, 200, 7, FieldKind::text, false},
 };
-const int kImageSpecCount = sizeof kImageSpec / sizeof kImageSpec[0];
+const int kImageLayoutCount = sizeof kImageLayout / sizeof kImageLayout[0];
 
 const uint16_t kImageReserved[] = {42, 43, 61, 268, 471};
 const int kImageReservedCount = sizeof kImageReserved / sizeof kImageReserved[0];
@@ -43,12 +43,12 @@ void write_be(uint8_t* at, int width, uint32_t value) {
     for (int i = width - 1; i >= 0; --i, value >>= 8) at[i] = static_cast<uint8_t>(value);
 }
 
-DecodedField default_field(const ImageFieldSpec& spec) {
-    DecodedField field{&spec, false, {}, {}};
-    if (spec.kind == FieldKind::text)
+DecodedField default_field(const ImageFieldLayout& layout) {
+    DecodedField field{&layout, false, {}, {}};
+    if (layout.kind == FieldKind::text)
         field.text = kDefaultText;
     else
-        field.values.assign(spec.count, 0);
+        field.values.assign(layout.count, 0);
     return field;
 }
 
@@ -60,9 +60,9 @@ uint32_t minimum_image_length(int version) {
     // The end of the last field the version holds; the reserved byte after
     // serial text 2 is not needed.
     uint32_t end = 0;
-    for (const ImageFieldSpec& spec : kImageSpec)
-        if (spec.since <= effective_version(version))
-            end = std::max<uint32_t>(end, spec.offset + uint32_t{spec.width} * spec.count);
+    for (const ImageFieldLayout& layout : kImageLayout)
+        if (layout.since <= effective_version(version))
+            end = std::max<uint32_t>(end, layout.offset + uint32_t{layout.width} * layout.count);
     return end;
 }
 
@@ -82,19 +82,19 @@ DecodedImage decode_image(const std::vector<uint8_t>& bytes) {
     DecodedImage image;
     image.version = static_cast<int16_t>(read_be(bytes.data(), 2));
     image.loads_as = effective_version(image.version);
-    for (const ImageFieldSpec& spec : kImageSpec) {
-        DecodedField field = default_field(spec);
-        const bool fits = spec.offset + uint32_t{spec.width} * spec.count <= bytes.size();
-        if (spec.since <= image.loads_as && fits) {
+    for (const ImageFieldLayout& layout : kImageLayout) {
+        DecodedField field = default_field(layout);
+        const bool fits = layout.offset + uint32_t{layout.width} * layout.count <= bytes.size();
+        if (layout.since <= image.loads_as && fits) {
             field.present = true;
-            const uint8_t* at = bytes.data() + spec.offset;
-            if (spec.kind == FieldKind::text) {
-                const uint8_t* end = std::find(at, at + spec.count, 0);
+            const uint8_t* at = bytes.data() + layout.offset;
+            if (layout.kind == FieldKind::text) {
+                const uint8_t* end = std::find(at, at + layout.count, 0);
                 field.text.assign(at, end);
             } else {
-                for (int i = 0; i < spec.count; ++i) {
-                    const uint32_t raw = read_be(at + i * spec.width, spec.width);
-                    field.values[i] = spec.is_signed ? static_cast<int16_t>(raw) : int64_t{raw};
+                for (int i = 0; i < layout.count; ++i) {
+                    const uint32_t raw = read_be(at + i * layout.width, layout.width);
+                    field.values[i] = layout.is_signed ? static_cast<int16_t>(raw) : int64_t{raw};
                 }
             }
         }
@@ -108,13 +108,13 @@ DecodedImage decode_image(const std::vector<uint8_t>& bytes) {
 std::vector<uint8_t> encode_image(const DecodedImage& image) {
     std::vector<uint8_t> bytes(kImageSize, 0);
     for (const DecodedField& field : image.fields) {
-        const ImageFieldSpec& spec = *field.spec;
-        uint8_t* at = bytes.data() + spec.offset;
-        if (spec.kind == FieldKind::text) {
-            std::copy_n(field.text.begin(), std::min<size_t>(field.text.size(), spec.count), at);
+        const ImageFieldLayout& layout = *field.layout;
+        uint8_t* at = bytes.data() + layout.offset;
+        if (layout.kind == FieldKind::text) {
+            std::copy_n(field.text.begin(), std::min<size_t>(field.text.size(), layout.count), at);
         } else {
-            for (int i = 0; i < spec.count && i < static_cast<int>(field.values.size()); ++i)
-                write_be(at + i * spec.width, spec.width, static_cast<uint32_t>(field.values[i]));
+            for (int i = 0; i < layout.count && i < static_cast<int>(field.values.size()); ++i)
+                write_be(at + i * layout.width, layout.width, static_cast<uint32_t>(field.values[i]));
         }
     }
     write_be(bytes.data(), 2, kImageVersion);
@@ -125,7 +125,7 @@ std::vector<uint8_t> encode_image(const DecodedImage& image) {
 DecodedImage default_image() {
     DecodedImage image;
     image.version = image.loads_as = kImageVersion;
-    for (const ImageFieldSpec& spec : kImageSpec) image.fields.push_back(default_field(spec));
+    for (const ImageFieldLayout& layout : kImageLayout) image.fields.push_back(default_field(layout));
     find_field(image, "pulse_duration_us")->values[0] = 500000;
     for (DecodedField& field : image.fields) field.present = true;
     find_field(image, "version")->values[0] = kImageVersion;
@@ -135,6 +135,6 @@ DecodedImage default_image() {
 
 DecodedField* find_field(DecodedImage& image, const std::string& name) {
     for (DecodedField& field : image.fields)
-        if (name == field.spec->name) return &field;
+        if (name == field.layout->name) return &field;
     return nullptr;
 }

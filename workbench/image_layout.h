@@ -13,7 +13,7 @@ constexpr int kImageVersion = 7;
 
 enum class FieldKind { number, flags, text };
 
-struct ImageFieldSpec {
+struct ImageFieldLayout {
     const char* name;
     uint16_t offset;
     uint8_t width;   // bytes of one element (a text: 1)
@@ -23,15 +23,15 @@ struct ImageFieldSpec {
     bool is_signed;
 };
 
-extern const ImageFieldSpec kImageSpec[];
-extern const int kImageSpecCount;
+extern const ImageFieldLayout kImageLayout[];
+extern const int kImageLayoutCount;
 
 // Reserved bytes: written as zero, ignored on load.
 extern const uint16_t kImageReserved[];
 extern const int kImageReservedCount;
 
 struct DecodedField {
-    const ImageFieldSpec* spec;
+    const ImageFieldLayout* layout;
     bool present;                  // the version holds it; otherwise the default
     std::vector<int64_t> values;   // numbers
     std::string text;              // texts, without the NUL padding

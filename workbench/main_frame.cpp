@@ -304,9 +304,9 @@ void MainFrame::show_packet(const PacketRun& run) {
         add("", "flags", wxString::Format("0x%08X", run.info.flags));
         for (const PacketField& field : decode_packet(run.block)) {
             const std::vector<int64_t> values(field.values.begin(), field.values.end());
-            const std::string shown = field.spec->is_text ? "\"" + escape_text(field.text) + "\""
-                                                          : format_values(field.spec->name, field.spec->width, values);
-            add(wxString::Format("%u", field.spec->offset), field.spec->name, wxString::FromUTF8(shown));
+            const std::string shown = field.layout->is_text ? "\"" + escape_text(field.text) + "\""
+                                                          : format_values(field.layout->name, field.layout->width, values);
+            add(wxString::Format("%u", field.layout->offset), field.layout->name, wxString::FromUTF8(shown));
         }
     }
     packet_hex_->ChangeValue(wxString::FromUTF8(hex_dump(run.block)));

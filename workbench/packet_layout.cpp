@@ -20,7 +20,7 @@ uint32_t read_word(const uint8_t* at, int width, bool big_endian) {
 
 }  // namespace
 
-const PacketFieldSpec kPacketSpec[] = {
+const PacketFieldLayout kPacketLayout[] = {
     {"header.magic", 0, 4, 1, false, false},
     {"header.code_a", 4, 1, 1, false, false},
     {"header.code_b", 5, 1, 1, false, false},
@@ -45,18 +45,18 @@ const PacketFieldSpec kPacketSpec[] = {
     {"laser_bits_mask", D + 258, 1, 2, false, true},
     {"serial_text2", D + 261, 1, 200, true, true},
 };
-const int kPacketSpecCount = sizeof kPacketSpec / sizeof kPacketSpec[0];
+const int kPacketLayoutCount = sizeof kPacketLayout / sizeof kPacketLayout[0];
 
 std::vector<PacketField> decode_packet(const std::vector<uint8_t>& block) {
     std::vector<PacketField> fields;
-    for (const PacketFieldSpec& spec : kPacketSpec) {
-        PacketField field{&spec, {}, {}};
-        if (spec.offset + uint32_t{spec.width} * spec.count > block.size()) continue;
-        const uint8_t* at = block.data() + spec.offset;
-        if (spec.is_text)
-            field.text.assign(at, std::find(at, at + spec.count, 0));
+    for (const PacketFieldLayout& layout : kPacketLayout) {
+        PacketField field{&layout, {}, {}};
+        if (layout.offset + uint32_t{layout.width} * layout.count > block.size()) continue;
+        const uint8_t* at = block.data() + layout.offset;
+        if (layout.is_text)
+            field.text.assign(at, std::find(at, at + layout.count, 0));
         else
-            for (int i = 0; i < spec.count; ++i) field.values.push_back(read_word(at + i * spec.width, spec.width, spec.big_endian));
+            for (int i = 0; i < layout.count; ++i) field.values.push_back(read_word(at + i * layout.width, layout.width, layout.big_endian));
         fields.push_back(field);
     }
     return fields;

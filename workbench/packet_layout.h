@@ -9,7 +9,7 @@
 constexpr uint32_t kPacketHeaderSize = 32;
 constexpr uint32_t kPacketAreaSize = 464;
 
-struct PacketFieldSpec {
+struct PacketFieldLayout {
     const char* name;
     uint16_t offset;  // from the start of the block (header included)
     uint8_t width;    // bytes of one element; a text: 1
@@ -18,11 +18,11 @@ struct PacketFieldSpec {
     bool big_endian;  // the data area is; the library's own header words are native
 };
 
-extern const PacketFieldSpec kPacketSpec[];
-extern const int kPacketSpecCount;
+extern const PacketFieldLayout kPacketLayout[];
+extern const int kPacketLayoutCount;
 
 struct PacketField {
-    const PacketFieldSpec* spec;
+    const PacketFieldLayout* layout;
     std::vector<uint32_t> values;
     std::string text;  // up to the first NUL
 };

@@ -83,12 +83,12 @@ std::string format_image(const DecodedImage& image, const std::vector<uint8_t>& 
     out << "version " << image.version << " (loads as version " << image.loads_as << "), " << bytes.size()
         << " bytes\n";
     for (const DecodedField& field : image.fields) {
-        const ImageFieldSpec& spec = *field.spec;
-        out << printf_string("  %3u  %-18s ", spec.offset, spec.name);
-        if (spec.kind == FieldKind::text)
+        const ImageFieldLayout& layout = *field.layout;
+        out << printf_string("  %3u  %-18s ", layout.offset, layout.name);
+        if (layout.kind == FieldKind::text)
             out << '"' << escape_text(field.text) << '"';
         else
-            out << format_values(spec.name, spec.width, field.values);
+            out << format_values(layout.name, layout.width, field.values);
         if (!field.present) out << "   [not in version " << image.loads_as << ": default]";
         out << "\n";
     }
@@ -101,12 +101,12 @@ void write_image_json(JsonWriter& json, const DecodedImage& image, const std::ve
     json.begin_object().field("size", bytes.size()).field("version", image.version).field("loads_as", image.loads_as);
     json.key("fields").begin_array();
     for (const DecodedField& field : image.fields) {
-        const ImageFieldSpec& spec = *field.spec;
-        json.begin_object().field("name", spec.name).field("offset", spec.offset).field("present", field.present);
+        const ImageFieldLayout& layout = *field.layout;
+        json.begin_object().field("name", layout.name).field("offset", layout.offset).field("present", field.present);
         json.key("value");
-        if (spec.kind == FieldKind::text)
+        if (layout.kind == FieldKind::text)
             json.value(field.text);
-        else if (spec.count == 1)
+        else if (layout.count == 1)
             json.value(field.values[0]);
         else
             json.values(field.values);
@@ -124,12 +124,12 @@ std::string format_packet(const PacketRun& run) {
     if (run.info.status != 1) return out.str() + " (no packet)\n";
     out << printf_string(", flags 0x%08X", run.info.flags) << ", " << run.block.size() << " bytes\n";
     for (const PacketField& field : decode_packet(run.block)) {
-        const PacketFieldSpec& spec = *field.spec;
-        out << printf_string("  %3u  %-26s ", spec.offset, spec.name);
-        if (spec.is_text)
+        const PacketFieldLayout& layout = *field.layout;
+        out << printf_string("  %3u  %-26s ", layout.offset, layout.name);
+        if (layout.is_text)
             out << '"' << escape_text(field.text) << '"';
         else
-            out << format_values(spec.name, spec.width, widened(field.values));
+            out << format_values(layout.name, layout.width, widened(field.values));
         out << "\n";
     }
     return out.str();
@@ -144,8 +144,8 @@ void write_packet_json(JsonWriter& json, const PacketRun& run) {
         json.field("flags", run.info.flags).field("size", run.block.size());
         json.key("fields").begin_array();
         for (const PacketField& field : decode_packet(run.block)) {
-            json.begin_object().field("name", field.spec->name).field("offset", field.spec->offset).key("value");
-            if (field.spec->is_text)
+            json.begin_object().field("name", field.layout->name).field("offset", field.layout->offset).key("value");
+            if (field.layout->is_text)
                 json.value(field.text);
             else if (field.values.size() == 1)
                 json.value(field.values[0]);

@@ -81,8 +81,8 @@ TEST(CommandLine, UpgradeWritesVersion7KeepingTheOldFields) {
     DecodedImage after = decode_image(upgraded);
     EXPECT_EQ(after.version, 7);
     for (size_t i = 2; i < before.fields.size(); ++i) {  // all but version and length
-        EXPECT_EQ(before.fields[i].values, after.fields[i].values) << before.fields[i].spec->name;
-        EXPECT_EQ(before.fields[i].text, after.fields[i].text) << before.fields[i].spec->name;
+        EXPECT_EQ(before.fields[i].values, after.fields[i].values) << before.fields[i].layout->name;
+        EXPECT_EQ(before.fields[i].text, after.fields[i].text) << before.fields[i].layout->name;
     }
     EXPECT_EQ(find_field(after, "serial_text2")->text, "[CR][LF]");
 }

@@ -31,11 +31,11 @@ TEST(PluginAgreement, EveryFieldLoadedFromOurImageComesBackUnchanged) {
     DecodedImage image = default_image();
     int64_t next = 1;
     for (DecodedField& field : image.fields) {
-        if (field.spec->kind == FieldKind::text) {
-            field.text = std::string(200, field.spec->name[11] == '1' ? 'a' : 'b');
+        if (field.layout->kind == FieldKind::text) {
+            field.text = std::string(200, field.layout->name[11] == '1' ? 'a' : 'b');
             continue;
         }
-        for (int64_t& value : field.values) value = (next++ * 0x9E3779B1ull) & ((1ull << (8 * field.spec->width)) - 1);
+        for (int64_t& value : field.values) value = (next++ * 0x9E3779B1ull) & ((1ull << (8 * field.layout->width)) - 1);
     }
     find_field(image, "controller_index")->values[0] = 7;
     const Bytes bytes = encode_image(image);
