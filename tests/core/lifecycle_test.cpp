@@ -103,9 +103,16 @@ TEST_F(LifecycleTest, WindowThatAlreadyHasChildrenGetsNoPanel) {
     EXPECT_EQ(frame->GetChildren().size(), 1u);
 }
 
-TEST_F(LifecycleTest, LoadingAnImageLeavesTheTemplateAlone) {
+wxCheckBox* pulse_box(wxWindow* root) {
+    for (wxCheckBox* box : check_boxes(root))
+        if (box->GetLabel() == "Pulse Output") return box;
+    return nullptr;
+}
+
+TEST_F(LifecycleTest, OnlyPanelEditsChangeTheTemplate) {
     HostElement a(frame);
-    Bytes image = blank_image(7);
+    Bytes image = blank_image(5);
+    put_be16(image, 2, 300);
     put_be32(image, 4, 0x2000);
     image[60] = 3;
     put_text(image, 68, "loaded");
@@ -114,7 +121,31 @@ TEST_F(LifecycleTest, LoadingAnImageLeavesTheTemplateAlone) {
     a.save();
 
     HostElement b;
-    EXPECT_EQ(b.save(), fresh_template_image());
+    EXPECT_EQ(b.save(), fresh_template_image()) << "loading, showing and saving leave the template alone";
+    EXPECT_EQ(b.record().version, 0);
+
+    wxCheckBox* pulse = pulse_box(frame);
+    ASSERT_NE(pulse, nullptr);
+    plugin().select(a.host(), 0, 1);  // creating B bound the panel to B
+    click(pulse);
+    HostElement c;
+    EXPECT_EQ(std::memcmp(&c.record(), &a.record(), kPersistedSize), 0) << "a new element starts as A was edited";
+    EXPECT_EQ(c.record().version, 5);
+    EXPECT_EQ(c.record().length, 300);
+    EXPECT_EQ(c.record().refresh_callback, nullptr);
+
+    // The built-in template back, for later tests of a whole-program run: an
+    // image of version 0 and length 0 loads exactly the built-in content.
+    Bytes builtin = fresh_template_image();
+    put_be16(builtin, 0, 0);
+    put_be16(builtin, 2, 0);
+    ASSERT_EQ(a.load(builtin), 1);
+    plugin().select(a.host(), 0, 1);  // C took the binding
+    click(pulse);
+    click(pulse);
+    HostElement d;
+    EXPECT_EQ(d.save(), fresh_template_image());
+    EXPECT_EQ(d.record().version, 0);
 }
 
 // The panel stays bound to an element the host deletes; its events must reach

@@ -14,11 +14,14 @@ constexpr uint8_t kFill = 0xAA;
 // Restores the locale and the block library's test hooks after each test.
 class OutputPacketTest : public testing::Test {
 protected:
-    void SetUp() override { qelt_test_set_alloc_fill(kFill); }
+    void SetUp() override {
+        locale_ = std::setlocale(LC_ALL, nullptr);
+        qelt_test_set_alloc_fill(kFill);
+    }
     void TearDown() override {
         qelt_test_set_alloc_fill(-1);
         qelt_test_fail_next_allocs(0);
-        std::setlocale(LC_ALL, "C");
+        std::setlocale(LC_ALL, locale_.c_str());
     }
 
     struct Call {
@@ -37,6 +40,9 @@ protected:
     static const uint8_t* data(const Call& c) { return block(c) + kHeader; }
 
     HostElement element;
+
+private:
+    std::string locale_;
 };
 
 // An image whose every field holds a value of its own.
