@@ -95,9 +95,11 @@ VAXO_EXPORT const uint8_t* vaxo_get_save_data(HostInstance* instance, uint32_t* 
 VAXO_EXPORT int32_t vaxo_set_loaded_data(HostInstance* instance, uint32_t length,
                                          const uint8_t* data) noexcept {
     const uint32_t present = data ? std::min(length, SAVE_IMAGE_SIZE) : 0;
-    std::memset(g_save_buffer, 0, sizeof g_save_buffer);
-    if (present) std::memcpy(g_save_buffer, data, present);
-    load_image(*record_of(instance), g_save_buffer, present);
+    // Decode before touching the buffer: a host may hand the save buffer itself
+    // back (to duplicate an element), and clearing it first would wipe the input.
+    load_image(*record_of(instance), data, present);
+    if (present) std::memmove(g_save_buffer, data, present);
+    std::memset(g_save_buffer + present, 0, sizeof g_save_buffer - present);
     return kOk;
 }
 

@@ -271,3 +271,23 @@ TEST(SavedImageBuffer, TwoSavesShareOneBufferHoldingTheLastImage) {
 }
 
 }  // namespace
+
+namespace {
+
+// A host may duplicate an element by handing the save pointer straight back.
+TEST(SavedImageBuffer, LoadingTheSaveBufferItselfLoadsItsImage) {
+    HostElement original, duplicate;
+    Bytes image = patterned_image(7);
+    ASSERT_EQ(original.load(image), 1);
+    uint32_t length = 0;
+    const uint8_t* saved = plugin().get_save_data(original.host(), &length);
+    const Bytes want(saved, saved + length);
+    ASSERT_EQ(plugin().set_loaded_data(duplicate.host(), length, saved), 1);
+    EXPECT_EQ(duplicate.save(), want);
+    // A short view of the buffer, too: the bytes behind it must not count.
+    plugin().get_save_data(original.host(), &length);
+    ASSERT_EQ(plugin().set_loaded_data(duplicate.host(), 60, saved), 1);
+    EXPECT_EQ(duplicate.save(), expected_save_after_loading(Bytes(want.begin(), want.begin() + 60)));
+}
+
+}  // namespace
