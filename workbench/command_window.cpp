@@ -15,8 +15,7 @@ int command_window(const Options& options, std::ostream&, std::ostream& err) {
     auto* frame = new MainFrame(*session.host);
     if (!options.args.empty() && !frame->open_job(options.args[0], error)) {
         err << "vaxo-workbench: " << error << "\n";
-        frame->Destroy();
-        wxTheApp->ProcessPendingEvents();
+        delete frame;  // no main loop runs that would delete it later
         return 1;
     }
     if (options.args.empty()) frame->new_element();

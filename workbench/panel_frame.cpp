@@ -15,10 +15,9 @@ PanelFrame::PanelFrame(const wxString& title) {
     frame_->SetSizer(sizer);
 }
 
-PanelFrame::~PanelFrame() {
-    frame_->Destroy();
-    wxTheApp->ProcessPendingEvents();  // the frame goes now, not at some later idle time
-}
+// Deleted at once rather than with Destroy(): without a main loop no idle
+// time would come to delete it.
+PanelFrame::~PanelFrame() { delete frame_; }
 
 void PanelFrame::fit_and_show() {
     host_window_->Layout();

@@ -67,7 +67,8 @@ int workbench_main(int argc, char** argv) {
     }
     wxLog::SetActiveTarget(new wxLogStderr);
     const int status = run_command(options, std::cout, std::cerr);
-    if (wxTheApp) wxTheApp->OnExit();
+    // wxTheApp would cast to wxApp, which the headless instance is not.
+    if (wxAppConsole* app = wxAppConsole::GetInstance()) app->OnExit();
     wxEntryCleanup();
     return status;
 }

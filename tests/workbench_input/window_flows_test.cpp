@@ -68,10 +68,7 @@ protected:
         pump_until(nullptr, 200);
     }
     void TearDown() override {
-        if (frame_) {
-            frame_->Destroy();
-            wxTheApp->ProcessPendingEvents();
-        }
+        delete frame_;  // now, while the session it drives still exists
     }
     std::string scratch(const std::string& name) {
         return testing::TempDir() + "vaxo-window-" + std::to_string(getpid()) + "-" + name;
