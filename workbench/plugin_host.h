@@ -11,7 +11,7 @@
 
 #include "controller_set.h"
 #include "packet_layout.h"
-#include "plugin_library.h"
+#include "hostkit/plugin_library.h"
 
 class qeltTranslator;
 class wxBitmap;

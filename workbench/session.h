@@ -10,7 +10,7 @@
 #include "controller_set.h"
 #include "hostlib/qeltwx/qeltwx.h"
 #include "plugin_host.h"
-#include "plugin_library.h"
+#include "hostkit/plugin_library.h"
 
 struct Session {
     std::unique_ptr<PluginLibrary> library;

@@ -1,4 +1,4 @@
-#include "plugin_library.h"
+#include "hostkit/plugin_library.h"
 
 #include <dlfcn.h>
 #include <sys/stat.h>
