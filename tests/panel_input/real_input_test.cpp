@@ -4,22 +4,14 @@
 
 #include <wx/stopwatch.h>
 #include <wx/uiaction.h>
+
+#include "support/gui_pump.h"
 #include <wx/utils.h>
 
 #include "panel/panel_fixture.h"
 #include "qelt.h"
 
 namespace {
-
-bool pump_until(const std::function<bool()>& done, int ms = 2000) {
-    wxStopWatch clock;
-    while (clock.Time() < ms) {
-        wxTheApp->Yield(true);
-        if (done && done()) return true;
-        wxMilliSleep(5);
-    }
-    return done ? done() : true;
-}
 
 void settle() { pump_until(nullptr, 150); }
 

@@ -19,6 +19,8 @@
 #include <wx/stopwatch.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
+
+#include "support/gui_pump.h"
 #include <wx/utils.h>
 
 #include "support/plugin_loader.h"
@@ -28,16 +30,6 @@
 #include "workbench/session.h"
 
 namespace {
-
-bool pump_until(const std::function<bool()>& done, int ms = 2000) {
-    wxStopWatch watch;
-    while (watch.Time() < ms) {
-        wxTheApp->Yield(true);
-        if (done && done()) return true;
-        wxMilliSleep(5);
-    }
-    return done ? done() : true;
-}
 
 void simulate_click(wxWindow* window) {
     wxUIActionSimulator sim;
