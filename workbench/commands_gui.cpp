@@ -84,8 +84,9 @@ int command_demo(const Options& options, std::ostream& out, std::ostream& err) {
     host.select(element);
     window.fit_and_show();
 
-    const wxString label =
-        wxString::Format(session.translator.translate("Digital %d (8 Bit)"), 1);
+    // The number goes in by replacement: a translation is never used as a format.
+    wxString label = session.translator.translate("Digital %d (8 Bit)");
+    label.Replace("%d", "1", false);
     BitGroupView group;
     const bool found = find_bit_group(window.host_window(), label, group);
     std::string before, after;
@@ -102,7 +103,7 @@ int command_demo(const Options& options, std::ostream& out, std::ostream& err) {
 
     std::string screenshot = options.screenshot_file.empty() ? "vaxo-demo.png" : options.screenshot_file;
     std::string shot_error;
-    const bool shot = save_window_png(window.host_window(), screenshot, shot_error);
+    const bool shot = save_window_png(window.frame(), screenshot, shot_error);
 
     const uint8_t mask_bit = 1u << kDemoBit;
     std::vector<Check> checks;
@@ -188,8 +189,8 @@ int command_screenshot(const Options& options, std::ostream& out, std::ostream& 
     window.fit_and_show();
     if (window.host_window()->GetChildren().empty())
         err << "vaxo-workbench: warning: the plug-in built no panel controls\n";
-    if (!save_window_png(window.host_window(), path, error)) return fail(err, error);
-    const wxSize size = window.host_window()->GetClientSize();
+    if (!save_window_png(window.frame(), path, error)) return fail(err, error);
+    const wxSize size = window.frame()->GetClientSize();
     out << "wrote " << path << " (" << size.x << "x" << size.y << ")\n";
     return 0;
 }
