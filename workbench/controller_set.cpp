@@ -8,6 +8,7 @@
 #include <wx/sstream.h>
 #include <wx/tokenzr.h>
 
+#include "hostkit/controller_description.h"
 #include "output_names.h"
 #include "plugin/output_flags.h"
 #include "text_file.h"
@@ -15,22 +16,6 @@
 namespace {
 
 constexpr const char* kSeparators = " \t,|";
-
-ControllerConfig make_config(uint8_t index, uint32_t outputs,
-                             std::initializer_list<std::pair<uint32_t, uint32_t>> occupied) {
-    ControllerConfig config;
-    std::memset(&config, 0, sizeof config);
-    config.config_flags = 1;
-    config.controller_index = index;
-    config.capability_flags = outputs;
-    int i = 0;
-    for (const auto& [output, bits] : occupied) {
-        config.occupied_output[i] = output;
-        config.occupied_bits[i] = bits;
-        ++i;
-    }
-    return config;
-}
 
 // Where a problem sits, for the messages: "FILE:LINE: [group]".
 struct Place {
@@ -144,18 +129,18 @@ wxString joined(uint32_t flags) {
 ControllerSet builtin_controllers() {
     return {
         {"Scanner A",
-         make_config(0,
+         make_controller(0,
                      OUT_LASER1_VALUE | OUT_LASER2_VALUE | OUT_LASER1_BITS | OUT_LASER2_BITS | OUT_DIGITAL8_1 |
                          OUT_DIGITAL8_2 | OUT_DIGITAL16_1 | OUT_ANALOG8_1 | OUT_ANALOG8_2 | OUT_SERIAL1,
                      {{OUT_DIGITAL8_1, 0x03}, {OUT_DIGITAL8_2, 0xF0}, {OUT_LASER2_BITS, 0x80}})},
         {"Scanner B",
-         make_config(1,
+         make_controller(1,
                      OUT_DIGITAL16_1 | OUT_DIGITAL16_2 | OUT_DIGITAL32 | OUT_ANALOG10_1 | OUT_ANALOG10_2 |
                          OUT_ANALOG10_3 | OUT_ANALOG10_4 | OUT_ANALOG10_5 | OUT_ANALOG10_6 | OUT_ANALOG12_1 |
                          OUT_ANALOG12_2 | OUT_ANALOG12_3 | OUT_SERIAL1 | OUT_SERIAL2,
                      {{OUT_DIGITAL32, 0xFF000000}, {OUT_ANALOG10_6, 0x3FF}})},
         {"Scanner C",
-         make_config(2,
+         make_controller(2,
                      OUT_LASER1_VALUE | OUT_DIGITAL8_1 | OUT_ANALOG12_1 | OUT_ANALOG16_1 | OUT_ANALOG16_2 |
                          OUT_ANALOG16_3 | OUT_SERIAL2,
                      {{OUT_ANALOG16_3, 0xFFFF}, {OUT_DIGITAL8_1, 0x0F}})},
