@@ -1,3 +1,3 @@
-#include "commands.h"
+#include "workbench/commands/commands.h"
 
 int main(int argc, char** argv) { return workbench_main(argc, argv); }

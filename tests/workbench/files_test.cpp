@@ -6,8 +6,8 @@
 #include <wx/fileconf.h>
 
 #include "plugin/output_flags.h"
-#include "workbench/controller_set.h"
-#include "workbench/job_file.h"
+#include "workbench/formats/controller_set.h"
+#include "workbench/formats/job_file.h"
 
 namespace {
 

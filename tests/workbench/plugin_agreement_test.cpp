@@ -5,8 +5,8 @@
 #include <sstream>
 
 #include "plugin/output_flags.h"
-#include "workbench/commands.h"
-#include "workbench/session.h"
+#include "workbench/commands/commands.h"
+#include "workbench/commands/session.h"
 
 namespace {
 

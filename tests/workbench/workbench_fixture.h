@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "support/plugin_loader.h"
-#include "workbench/command_line.h"
-#include "workbench/image_layout.h"
+#include "workbench/commands/command_line.h"
+#include "workbench/formats/image_layout.h"
 
 using Bytes = std::vector<uint8_t>;
 

@@ -24,10 +24,10 @@
 #include <wx/utils.h>
 
 #include "support/plugin_loader.h"
-#include "workbench/main_frame.h"
-#include "workbench/panel_probe.h"
-#include "workbench/plugin_host.h"
-#include "workbench/session.h"
+#include "workbench/window/main_frame.h"
+#include "workbench/window/panel_probe.h"
+#include "workbench/host/plugin_host.h"
+#include "workbench/commands/session.h"
 
 namespace {
 

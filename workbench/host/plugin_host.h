@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "controller_set.h"
-#include "packet_layout.h"
+#include "workbench/formats/controller_set.h"
+#include "workbench/formats/packet_layout.h"
 #include "hostkit/plugin_library.h"
 
 class qeltTranslator;

@@ -1,4 +1,4 @@
-#include "output_names.h"
+#include "workbench/formats/output_names.h"
 
 #include "plugin/output_flags.h"
 

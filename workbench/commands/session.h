@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "command_line.h"
-#include "controller_set.h"
+#include "workbench/commands/command_line.h"
+#include "workbench/formats/controller_set.h"
 #include "hostlib/qeltwx/qeltwx.h"
-#include "plugin_host.h"
+#include "workbench/host/plugin_host.h"
 #include "hostkit/plugin_library.h"
 
 struct Session {

@@ -1,4 +1,4 @@
-#include "packet_layout.h"
+#include "workbench/formats/packet_layout.h"
 
 #include <algorithm>
 #include <cstdio>

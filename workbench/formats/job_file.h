@@ -21,7 +21,7 @@
 
 #include <wx/string.h>
 
-#include "controller_set.h"
+#include "workbench/formats/controller_set.h"
 
 struct JobElement {
     std::string name;

@@ -6,16 +6,16 @@
 #include <wx/panel.h>
 #include <wx/bitmap.h>
 
-#include "commands.h"
-#include "image_layout.h"
-#include "json_writer.h"
-#include "output_names.h"
-#include "panel_frame.h"
-#include "panel_probe.h"
+#include "workbench/commands/commands.h"
+#include "workbench/formats/image_layout.h"
+#include "workbench/formats/json_writer.h"
+#include "workbench/formats/output_names.h"
+#include "workbench/window/panel_frame.h"
+#include "workbench/window/panel_probe.h"
 #include "plugin/output_flags.h"
-#include "report.h"
-#include "screenshot.h"
-#include "session.h"
+#include "workbench/formats/report.h"
+#include "workbench/window/screenshot.h"
+#include "workbench/commands/session.h"
 
 namespace {
 

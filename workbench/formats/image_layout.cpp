@@ -1,4 +1,4 @@
-#include "image_layout.h"
+#include "workbench/formats/image_layout.h"
 
 #include <algorithm>
 

@@ -1,13 +1,13 @@
-#include "report.h"
+#include "workbench/formats/report.h"
 
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <sstream>
 
-#include "json_writer.h"
-#include "output_names.h"
-#include "plugin_host.h"
+#include "workbench/formats/json_writer.h"
+#include "workbench/formats/output_names.h"
+#include "workbench/host/plugin_host.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "json_writer.h"
+#include "workbench/formats/json_writer.h"
 
 #include <cstdio>
 

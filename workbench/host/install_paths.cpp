@@ -1,4 +1,4 @@
-#include "install_paths.h"
+#include "workbench/host/install_paths.h"
 
 #include <climits>
 #include <sys/stat.h>

@@ -1,9 +1,9 @@
-#include "session.h"
+#include "workbench/commands/session.h"
 
-#include "image_layout.h"
-#include "install_paths.h"
-#include "language.h"
-#include "text_file.h"
+#include "workbench/formats/image_layout.h"
+#include "workbench/host/install_paths.h"
+#include "workbench/host/language.h"
+#include "workbench/formats/text_file.h"
 
 Session::~Session() { host.reset(); }  // elements go before the library's users do
 

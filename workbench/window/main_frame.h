@@ -6,8 +6,8 @@
 
 #include <wx/frame.h>
 
-#include "job_file.h"
-#include "packet_layout.h"
+#include "workbench/formats/job_file.h"
+#include "workbench/formats/packet_layout.h"
 
 class wxButton;
 class wxListBox;

@@ -1,9 +1,9 @@
 // The workbench window, the default command.
 #include <wx/app.h>
 
-#include "commands.h"
-#include "main_frame.h"
-#include "session.h"
+#include "workbench/commands/commands.h"
+#include "workbench/window/main_frame.h"
+#include "workbench/commands/session.h"
 
 int command_window(const Options& options, std::ostream&, std::ostream& err) {
     Session session;

@@ -1,10 +1,10 @@
-#include "job_file.h"
+#include "workbench/formats/job_file.h"
 
 #include <wx/fileconf.h>
 #include <wx/sstream.h>
 
-#include "image_layout.h"
-#include "text_file.h"
+#include "workbench/formats/image_layout.h"
+#include "workbench/formats/text_file.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <ostream>
 
-#include "command_line.h"
+#include "workbench/commands/command_line.h"
 
 // Headless: they need no display.
 int command_inspect(const Options& options, std::ostream& out, std::ostream& err);

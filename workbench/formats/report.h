@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "controller_set.h"
-#include "image_layout.h"
-#include "packet_layout.h"
+#include "workbench/formats/controller_set.h"
+#include "workbench/formats/image_layout.h"
+#include "workbench/formats/packet_layout.h"
 
 class JsonWriter;
 

@@ -1,11 +1,11 @@
-#include "panel_frame.h"
+#include "workbench/window/panel_frame.h"
 
 #include <wx/app.h>
 #include <wx/frame.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 
-#include "panel_probe.h"
+#include "workbench/window/panel_probe.h"
 
 PanelFrame::PanelFrame(const wxString& title) {
     frame_ = new wxFrame(nullptr, wxID_ANY, title);

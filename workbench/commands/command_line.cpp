@@ -1,4 +1,4 @@
-#include "command_line.h"
+#include "workbench/commands/command_line.h"
 
 #include <wx/cmdline.h>
 

@@ -1,4 +1,4 @@
-#include "main_frame.h"
+#include "workbench/window/main_frame.h"
 
 #include <wx/bitmap.h>
 #include <wx/button.h>
@@ -16,9 +16,9 @@
 #include <wx/textctrl.h>
 #include <wx/textdlg.h>
 
-#include "image_layout.h"
-#include "plugin_host.h"
-#include "report.h"
+#include "workbench/formats/image_layout.h"
+#include "workbench/host/plugin_host.h"
+#include "workbench/formats/report.h"
 
 namespace {
 

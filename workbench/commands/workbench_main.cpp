@@ -7,7 +7,7 @@
 #include <wx/init.h>
 #include <wx/log.h>
 
-#include "commands.h"
+#include "workbench/commands/commands.h"
 
 int run_command(const Options& options, std::ostream& out, std::ostream& err) {
     static const struct {

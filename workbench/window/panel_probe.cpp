@@ -1,4 +1,4 @@
-#include "panel_probe.h"
+#include "workbench/window/panel_probe.h"
 
 #include <wx/app.h>
 #include <wx/button.h>

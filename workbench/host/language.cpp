@@ -1,4 +1,4 @@
-#include "language.h"
+#include "workbench/host/language.h"
 
 #include <wx/translation.h>
 

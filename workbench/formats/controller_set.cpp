@@ -1,4 +1,4 @@
-#include "controller_set.h"
+#include "workbench/formats/controller_set.h"
 
 #include <cstring>
 #include <memory>
@@ -9,9 +9,9 @@
 #include <wx/tokenzr.h>
 
 #include "hostkit/controller_description.h"
-#include "output_names.h"
+#include "workbench/formats/output_names.h"
 #include "plugin/output_flags.h"
-#include "text_file.h"
+#include "workbench/formats/text_file.h"
 
 namespace {
 

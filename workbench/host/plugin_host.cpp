@@ -1,4 +1,4 @@
-#include "plugin_host.h"
+#include "workbench/host/plugin_host.h"
 
 #include <algorithm>
 #include <cstring>

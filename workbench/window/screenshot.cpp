@@ -1,4 +1,4 @@
-#include "screenshot.h"
+#include "workbench/window/screenshot.h"
 
 #include <algorithm>
 #include <wx/bitmap.h>
@@ -10,7 +10,7 @@
 #include <wx/toplevel.h>
 #include <wx/window.h>
 
-#include "panel_probe.h"
+#include "workbench/window/panel_probe.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 // inspect, upgrade and packet: no display needed.
 #include <wx/string.h>
 
-#include "commands.h"
-#include "image_layout.h"
-#include "json_writer.h"
-#include "report.h"
-#include "session.h"
-#include "text_file.h"
+#include "workbench/commands/commands.h"
+#include "workbench/formats/image_layout.h"
+#include "workbench/formats/json_writer.h"
+#include "workbench/formats/report.h"
+#include "workbench/commands/session.h"
+#include "workbench/formats/text_file.h"
 
 namespace {
 
