@@ -4,7 +4,6 @@
 include(CMakePackageConfigHelpers)
 
 add_library(vaxo_sdk INTERFACE)
-add_library(vaxo::sdk ALIAS vaxo_sdk)
 set_target_properties(vaxo_sdk PROPERTIES EXPORT_NAME sdk)
 target_include_directories(vaxo_sdk INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
 target_compile_features(vaxo_sdk INTERFACE cxx_std_17)  # the headers' static_asserts need it
