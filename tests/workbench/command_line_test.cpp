@@ -39,6 +39,13 @@ struct BadInput {
     const char* message;
 };
 
+void PrintTo(const BadInput& bad, std::ostream* os) {
+    *os << bad.name << ":";
+    for (const std::string& arg : bad.args) *os << " " << arg;
+    *os << (bad.content.empty() ? " (no file)" : " (" + std::to_string(bad.content.size()) + "-byte file)");
+    *os << " -> \"" << bad.message << "\"";
+}
+
 class BadInputs : public testing::TestWithParam<BadInput> {};
 
 TEST_P(BadInputs, NameTheFileAndTheProblemAndFail) {

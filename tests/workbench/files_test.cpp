@@ -40,6 +40,10 @@ struct BadControllers {
     const char* message;
 };
 
+void PrintTo(const BadControllers& bad, std::ostream* os) {
+    *os << bad.name << " -> \"" << bad.message << "\"";
+}
+
 class BadControllerFiles : public testing::TestWithParam<BadControllers> {};
 
 TEST_P(BadControllerFiles, AreRefusedWithFileAndPlace) {
