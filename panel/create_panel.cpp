@@ -116,7 +116,7 @@ private:
                                       nullptr, wxCB_READONLY | wxCB_DROPDOWN);
         // The entry format itself is ours, not the translator's: only the name is translated.
         const wxString name = tr("Scanner Controller");
-        for (int k = 1; k <= kControllerEntries; ++k) choice->Append(name + " " + wxString::Format("%d", k));
+        for (int k = 1; k <= kControllerEntries; ++k) choice->Append(name + " " + decimal(k));
         choice->SetSelection(0);
         put(choice, 0, 0, 1, 4, wxEXPAND);
         bind_command(choice, wxEVT_COMBOBOX);
@@ -211,7 +211,7 @@ private:
         auto* separator = new wxStaticLine(parent_, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLI_HORIZONTAL);
         put(separator, row, 0, 1, 4, wxEXPAND);
         // The number is ours; only the name is the translator's.
-        wxCheckBox* box = new_check_box(tr("Serial Interface") + wxString::Format(" %d", serial.number));
+        wxCheckBox* box = new_check_box(tr("Serial Interface") + " " + decimal(serial.number));
         put(box, row + 1, 0, 1, 1, wxEXPAND);
         auto* text = new qeltTextCtrl(parent_, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                                       wxTE_PROCESS_ENTER, false);
