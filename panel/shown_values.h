@@ -7,7 +7,6 @@
 #include "event_handler.h"
 
 struct InstanceData;
-struct SerialOutput;
 
 // The spin of kValueOutputs[row] shows the record's value (clamped to its range
 // by the toolkit); that is what it holds from now on.
