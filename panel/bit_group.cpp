@@ -50,7 +50,9 @@ void refresh_bit_groups(EventHandler& handler, InstanceData& record) {
     for (const BitGroup& group : kBitGroups) {
         wxCheckBox* box = group.check(handler);
         if (!box) continue;
-        const bool group_on = box->IsEnabled() && (record.output_flags & group.flag);
+        // The box's own state: a host that disables its window meanwhile must
+        // not reach the masks.
+        const bool group_on = box->IsThisEnabled() && (record.output_flags & group.flag);
         const uint32_t value = read_field(record, group.value);
         uint32_t mask = read_field(record, group.mask);
         wxButton** buttons = group.buttons(handler);

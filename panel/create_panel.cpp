@@ -2,6 +2,7 @@
 // then one section per output that some configured controller offers, the pulse
 // row and the serial interfaces, on a four-column grid.
 #include <algorithm>
+#include <vector>
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -56,12 +57,15 @@ class PanelBuilder {
 public:
     PanelBuilder(const HostInstance& instance, EventHandler& handler)
         : instance_(instance), handler_(handler), parent_(instance.parent_window),
-          grid_(new wxGridBagSizer(kGridGap, kGridGap)) {
-        parent_->SetSizer(grid_, true);
-    }
+          existing_children_(parent_->GetChildren().begin(), parent_->GetChildren().end()) {}
 
+    // A controller that already served another window starts over: members of
+    // sections not built this time must be null, not point at the old window.
     void build() {
-        forget_controls();
+        handler_.ForgetControls();
+        watch_window();
+        grid_ = new wxGridBagSizer(kGridGap, kGridGap);
+        parent_->SetSizer(grid_, true);
         add_controller_choice();
         const uint32_t capabilities = g_capability_flags;
         int row = 1;
@@ -69,24 +73,30 @@ public:
         grid_->AddGrowableCol(1, 0);
         grid_->AddGrowableCol(2, 0);
         parent_->Layout();
+        handler_.panel_lost = false;
+    }
+
+    // After a failed build: the window gets back the children it had, without a
+    // sizer of ours, and the controller has no panel until the next selection.
+    void take_down() {
+        handler_.ForgetControls();
+        handler_.panel_lost = true;
+        if (grid_ && parent_->GetSizer() == grid_) parent_->SetSizer(nullptr, true);
+        else delete grid_;
+        grid_ = nullptr;
+        const std::vector<wxWindow*> now(parent_->GetChildren().begin(), parent_->GetChildren().end());
+        for (wxWindow* child : now)
+            if (std::find(existing_children_.begin(), existing_children_.end(), child) == existing_children_.end())
+                child->Destroy();
     }
 
 private:
-    // A controller that already served another window starts over: members of
-    // sections not built this time must be null, not point at the old window.
-    void forget_controls() {
-        for (const ValueOutput& output : kValueOutputs) {
-            output.check(handler_) = nullptr;
-            output.spin(handler_) = nullptr;
-        }
-        for (const BitGroup& group : kBitGroups) {
-            group.check(handler_) = nullptr;
-            std::fill_n(group.buttons(handler_), group.width, nullptr);
-        }
-        for (const SerialOutput& serial : kSerialOutputs) {
-            serial.check(handler_) = nullptr;
-            serial.text(handler_) = nullptr;
-        }
+    // One connection per window: a window the controller served before is let go.
+    void watch_window() {
+        const auto handler = wxWindowDestroyEventHandler(EventHandler::OnPanelWindowDestroyed);
+        if (handler_.panel_window) handler_.panel_window->Disconnect(wxEVT_DESTROY, handler, nullptr, &handler_);
+        handler_.panel_window = parent_;
+        parent_->Connect(wxEVT_DESTROY, handler, nullptr, &handler_);
     }
 
     wxString tr(const char* text) const { return translated(instance_, text); }
@@ -106,7 +116,7 @@ private:
                                       nullptr, wxCB_READONLY | wxCB_DROPDOWN);
         // The entry format itself is ours, not the translator's: only the name is translated.
         const wxString name = tr("Scanner Controller");
-        for (int k = 1; k <= kControllerEntries; ++k) choice->Append(name + " " + wxString::Format("%d", k));
+        for (int k = 1; k <= kControllerEntries; ++k) choice->Append(name + " " + decimal(k));
         choice->SetSelection(0);
         put(choice, 0, 0, 1, 4, wxEXPAND);
         bind_command(choice, wxEVT_COMBOBOX);
@@ -201,7 +211,7 @@ private:
         auto* separator = new wxStaticLine(parent_, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLI_HORIZONTAL);
         put(separator, row, 0, 1, 4, wxEXPAND);
         // The number is ours; only the name is the translator's.
-        wxCheckBox* box = new_check_box(tr("Serial Interface") + wxString::Format(" %d", serial.number));
+        wxCheckBox* box = new_check_box(tr("Serial Interface") + " " + decimal(serial.number));
         put(box, row + 1, 0, 1, 1, wxEXPAND);
         auto* text = new qeltTextCtrl(parent_, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                                       wxTE_PROCESS_ENTER, false);
@@ -216,7 +226,8 @@ private:
     const HostInstance& instance_;
     EventHandler& handler_;
     wxWindow* parent_;
-    wxGridBagSizer* grid_;
+    const std::vector<wxWindow*> existing_children_;
+    wxGridBagSizer* grid_ = nullptr;
 };
 
 }  // namespace
@@ -224,6 +235,12 @@ private:
 int create_panel(HostInstance* instance) {
     if (!g_panel) g_panel = new EventHandler;
     g_panel->current_instance = instance;
-    PanelBuilder(*instance, *g_panel).build();
+    PanelBuilder builder(*instance, *g_panel);
+    try {
+        builder.build();
+    } catch (...) {
+        builder.take_down();
+        throw;
+    }
     return 1;
 }

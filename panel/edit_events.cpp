@@ -1,6 +1,7 @@
 // Every user action in the panel lands in OnControlEvent, which writes it straight
 // into the shown element's record, makes that record the template for new
-// elements, re-applies the availability rules and tells the host.
+// elements, re-applies the availability rules and tells the host. An event that
+// carries no edit (a value control left as it was shown) does none of that.
 #include <cmath>
 #include <cstring>
 
@@ -13,6 +14,7 @@
 #include "panel_outputs.h"
 #include "plugin/output_flags.h"
 #include "qeltwx.h"
+#include "shown_values.h"
 
 namespace {
 
@@ -43,49 +45,76 @@ void apply_check_box(InstanceData& record, wxCheckBox* box, uint32_t flag, uint3
     set_flag(record.output_flags, flag, box->IsChecked());
 }
 
+enum class Edit {
+    applied,    // a control of the edit table changed the record (or was clicked)
+    unchanged,  // a value control still holds what it showed: the user edited nothing
+    no_control, // no control of the table has the identifier
+};
+
 // The edit table: the change of the one control whose identifier is `id`.
-// False when no control of the table has it.
-bool apply_edit(EventHandler& panel, InstanceData& record, int id) {
+// A value control stores only a value that differs from what it was shown (or
+// stored last), and then shows what was stored: one typed value, one store,
+// whichever of Enter, spin step and focus loss reports it, and in whatever order.
+Edit apply_edit(EventHandler& panel, InstanceData& record, int id) {
     if (is(panel.controller_choice, id)) {
         const int entry = panel.controller_choice->GetSelection();
         if (entry >= 0 && entry < kControllerCount) record.controller_index = static_cast<uint8_t>(entry);
-        return true;
+        return Edit::applied;
     }
-    for (const ValueOutput& output : kValueOutputs) {
+    for (int row = 0; row < kValueOutputCount; ++row) {
+        const ValueOutput& output = kValueOutputs[row];
         if (wxCheckBox* box = output.check(panel); is(box, id)) {
             apply_check_box(record, box, output.flag, output.other_mode_flag);
-            return true;
+            return Edit::applied;
         }
         if (wxSpinCtrl* spin = output.spin(panel); is(spin, id)) {
+            if (spin_unchanged(panel, row)) return Edit::unchanged;
             write_field(record, output.value, static_cast<uint32_t>(spin->GetValue()));
-            return true;
+            show_spin_value(panel, row, record);
+            return Edit::applied;
         }
     }
     for (const BitGroup& group : kBitGroups) {
         if (wxCheckBox* box = group.check(panel); is(box, id)) {
             apply_check_box(record, box, group.flag, group.other_mode_flag);
-            return true;
+            return Edit::applied;
         }
     }
-    for (const SerialOutput& serial : kSerialOutputs) {
+    for (int k = 0; k < kSerialOutputCount; ++k) {
+        const SerialOutput& serial = kSerialOutputs[k];
         if (wxCheckBox* box = serial.check(panel); is(box, id)) {
             set_flag(record.output_flags, serial.flag, box->IsChecked());
-            return true;
+            return Edit::applied;
         }
         if (qeltTextCtrl* text = serial.text(panel); is(text, id)) {
+            if (serial_unchanged(panel, k)) return Edit::unchanged;
             qelt_unicode_stringToCharASCII(text->GetValue(), serial_text_of(record, serial), kSerialTextMax);
-            return true;
+            show_serial_text(panel, k, record);
+            return Edit::applied;
         }
     }
     if (is(panel.pulse_check, id)) {
         set_flag(record.pulse_flags, PULSE_ENABLED, panel.pulse_check->IsChecked());
-        return true;
+        return Edit::applied;
     }
     if (is(panel.pulse_duration_ctrl, id)) {
+        if (pulse_unchanged(panel)) return Edit::unchanged;
         record.pulse_duration_us = pulse_microseconds(panel.pulse_duration_ctrl->GetValue(kPulseMinMs, kPulseMaxMs));
-        return true;
+        show_pulse_duration(panel, record);
+        return Edit::applied;
     }
-    return false;
+    return Edit::no_control;
+}
+
+// A spin whose field an edit of another control changed (a laser port's bit
+// buttons write its whole value) shows the new value, so that it never holds a
+// stale one that a later edit of it could write back.
+void show_changed_values(EventHandler& panel, const InstanceData& record, const InstanceData& before) {
+    for (int row = 0; row < kValueOutputCount; ++row) {
+        const ValueOutput& output = kValueOutputs[row];
+        if (output.spin(panel) && read_field(record, output.value) != read_field(before, output.value))
+            show_spin_value(panel, row, record);
+    }
 }
 
 }  // namespace
@@ -96,7 +125,11 @@ void EventHandler::OnControlEvent(wxCommandEvent& event) {
     InstanceData* record = record_of(instance);
     if (!record) return;
 
-    if (!apply_edit(*this, *record, event.GetId())) click_bit_button(*this, *record, event.GetId());
+    const InstanceData before = *record;
+    const Edit edit = apply_edit(*this, *record, event.GetId());
+    if (edit == Edit::unchanged) return;
+    if (edit == Edit::no_control) click_bit_button(*this, *record, event.GetId());
+    show_changed_values(*this, *record, before);
 
     copy_persisted(g_element_template, *record);
     UpdateAvailability();

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <wx/event.h>
+#include <wx/string.h>
 
 class wxButton;
 class wxCheckBox;
@@ -14,9 +15,16 @@ class wxFocusEvent;
 class wxSpinCtrl;
 class wxSpinEvent;
 class wxStaticText;
+class wxWindow;
+class wxWindowDestroyEvent;
 class qeltFloatCtrl;
 class qeltTextCtrl;
 struct HostInstance;
+
+// Rows of the output tables (panel_outputs.h).
+constexpr int kValueOutputCount = 16;
+constexpr int kBitGroupCount = 7;
+constexpr int kSerialOutputCount = 2;
 
 class EventHandler : public wxEvtHandler {
 public:
@@ -29,10 +37,15 @@ public:
     // Forwarders to OnControlEvent for focus loss and spin steps.
     void OnKillFocus(wxFocusEvent& event);
     void OnSpinChanged(wxSpinEvent& event);
+    // The host window holding the panel is going away: forget its controls.
+    void OnPanelWindowDestroyed(wxWindowDestroyEvent& event);
 
     // Enables, disables and unchecks controls for the bound element's controller
     // and refreshes the bit buttons; may clear mask bits of the record.
     void UpdateAvailability();
+
+    // Every control pointer back to null, as on a controller without a panel.
+    void ForgetControls();
 
     // In index order: null members belong to sections that were not built (or to
     // a controller without a panel). Bit-button index 0 is the highest bit.
@@ -62,13 +75,29 @@ public:
     wxStaticText* pulse_unit_label = nullptr;
     qeltTextCtrl* serial_text_ctrl[2] = {};
     bool updating = false;
+
+    // What each value control last showed from the record or stored into it.
+    // An event from a control that still holds it is no edit: GTK commits typed
+    // text as a spin step before the focus loss arrives, and a loaded value the
+    // control cannot show (5000 in a 10-bit spin) must survive a Tab through it.
+    int shown_spin_value[kValueOutputCount] = {};  // by row of kValueOutputs
+    wxString shown_pulse_text;
+    wxString shown_serial_text[kSerialOutputCount];
+
+    // The host window the panel was built into, while it exists.
+    wxWindow* panel_window = nullptr;
+    // The panel went with its window, or could not be built completely: the next
+    // selection builds a new one, as after a reset.
+    bool panel_lost = false;
 };
 
 // The one panel controller, or null (at load and after vaxo_reset_gui).
 extern EventHandler* g_panel;
 
 // Builds the editor panel into the instance's parent window, creating g_panel
-// first when there is none, and binds it to the instance. Returns 1.
+// first when there is none, and binds it to the instance. Returns 1. When
+// something throws on the way (memory), the controls built so far are destroyed
+// again, the controller is left without a panel and the exception goes on.
 int create_panel(HostInstance* instance);
 
 // Fills the built panel from the instance's record and applies the availability

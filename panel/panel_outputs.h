@@ -85,10 +85,6 @@ struct SerialOutput {
     TextSlot text;
 };
 
-constexpr int kValueOutputCount = 16;
-constexpr int kBitGroupCount = 7;
-constexpr int kSerialOutputCount = 2;
-
 extern const ValueOutput kValueOutputs[kValueOutputCount];
 extern const BitGroup kBitGroups[kBitGroupCount];
 extern const SerialOutput kSerialOutputs[kSerialOutputCount];

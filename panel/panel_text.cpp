@@ -1,11 +1,15 @@
 #include "panel_text.h"
 
+#include <string>
+
 #include "qeltwx.h"
 #include "plugin/host_records.h"
 
 wxString translated(const HostInstance& instance, const wxString& text) {
     return instance.translator ? instance.translator->translate(text) : text;
 }
+
+wxString decimal(int number) { return wxString(std::to_wstring(number)); }
 
 wxString with_number(const wxString& format, int number) {
     wxString result;
@@ -19,7 +23,7 @@ wxString with_number(const wxString& format, int number) {
                 continue;
             }
             if (*next == 'd' && !filled) {
-                result << number;
+                result += decimal(number);
                 filled = true;
                 it = next;
                 continue;
@@ -27,6 +31,6 @@ wxString with_number(const wxString& format, int number) {
         }
         result += *it;
     }
-    if (!filled) result << ' ' << number;
+    if (!filled) result += ' ' + decimal(number);
     return result;
 }

@@ -12,6 +12,11 @@ struct HostInstance;
 // translator.
 wxString translated(const HostInstance& instance, const wxString& text);
 
+// The number in decimal digits. Not through wxString's printf family, which
+// assigns its result in a destructor: out of memory there ends the process
+// instead of throwing.
+wxString decimal(int number);
+
 // `format` with its first "%d" replaced by `number` and each "%%" shown as "%";
 // every other '%' stands as it is. A format without "%d" gets the number
 // appended after a blank, so numbered labels stay told apart.

@@ -8,7 +8,7 @@
 #include "event_handler.h"
 #include "panel_outputs.h"
 #include "plugin/output_flags.h"
-#include "qeltwx.h"
+#include "shown_values.h"
 
 namespace {
 
@@ -24,6 +24,19 @@ int choice_entry_of(unsigned controller_index) {
     return controller_index < kControllerCount ? static_cast<int>(controller_index) : wxNOT_FOUND;
 }
 
+// `updating` is cleared however the filling ends: a fill cut short by an
+// exception must not leave the panel deaf to the user.
+class UpdatingScope {
+public:
+    explicit UpdatingScope(EventHandler& panel) : panel_(panel) { panel_.updating = true; }
+    ~UpdatingScope() { panel_.updating = false; }
+    UpdatingScope(const UpdatingScope&) = delete;
+    UpdatingScope& operator=(const UpdatingScope&) = delete;
+
+private:
+    EventHandler& panel_;
+};
+
 }  // namespace
 
 void show_element(HostInstance* instance, uint32_t select_flags) {
@@ -31,29 +44,23 @@ void show_element(HostInstance* instance, uint32_t select_flags) {
     InstanceData* record = record_of(instance);
     if (!panel || !panel->controller_choice || !record) return;
 
-    panel->updating = true;
+    const UpdatingScope updating(*panel);
 
     panel->controller_choice->Enable(!(select_flags & kChoiceDisabled));
     panel->controller_choice->SetSelection(choice_entry_of(record->controller_index));
 
-    for (const ValueOutput& output : kValueOutputs)
-        if (wxSpinCtrl* spin = output.spin(*panel)) spin->SetValue(static_cast<int>(read_field(*record, output.value)));
+    for (int row = 0; row < kValueOutputCount; ++row)
+        if (kValueOutputs[row].spin(*panel)) show_spin_value(*panel, row, *record);
     for (const ValueOutput& output : kValueOutputs) set_checked(output.check(*panel), record->output_flags & output.flag);
 
-    for (const SerialOutput& serial : kSerialOutputs) {
-        if (qeltTextCtrl* text = serial.text(*panel)) {
-            wxString shown;
-            qelt_unicode_charToStringASCII(serial_text_of(*record, serial), kSerialTextMax, &shown);
-            text->SetValue(shown);
-        }
-    }
+    for (int k = 0; k < kSerialOutputCount; ++k)
+        if (kSerialOutputs[k].text(*panel)) show_serial_text(*panel, k, *record);
 
     for (const BitGroup& group : kBitGroups) set_checked(group.check(*panel), record->output_flags & group.flag);
     for (const SerialOutput& serial : kSerialOutputs) set_checked(serial.check(*panel), record->output_flags & serial.flag);
 
     set_checked(panel->pulse_check, record->pulse_flags & PULSE_ENABLED);
-    panel->pulse_duration_ctrl->SetValue(static_cast<double>(record->pulse_duration_us) / 1000.0);
+    show_pulse_duration(*panel, *record);
 
     panel->UpdateAvailability();
-    panel->updating = false;
 }

@@ -1,5 +1,11 @@
 // The twelve entry points. Each recovers the element's record from the host
 // record and calls the plain C++ of its subsystem; nothing throws across.
+//
+// Rationale: the C++ inside may throw (std::bad_alloc from a string, a control or
+// a conversion, or whatever the host's translator throws). Every export catches
+// at this boundary and answers with its failure value, so running out of memory
+// costs the host one call, not its process. An element whose creation failed
+// (plugin_data null) is answered the same way by every per-element export.
 #include "vaxo_exports.h"
 
 #include <algorithm>
@@ -26,13 +32,22 @@ constexpr int32_t kOk = 1;
 constexpr int32_t kOutOfMemory = 11;
 constexpr int32_t kResetDone = 9;
 
+// A host record's text that could not be made is left empty, not half made.
+void assign_text(wxString& field, const wchar_t* text) noexcept {
+    try {
+        field = text;
+    } catch (...) {
+        field.clear();
+    }
+}
+
 }  // namespace
 
 extern "C" {
 
 VAXO_EXPORT int32_t vaxo_get_ui_parameters(UiParameters* parameters) noexcept {
-    parameters->name = L"Custom Output";
-    parameters->description = L"Set output data at the scanner controller";
+    assign_text(parameters->name, L"Custom Output");
+    assign_text(parameters->description, L"Set output data at the scanner controller");
     parameters->large_icon = make_icon(kLargeIconXpm);
     parameters->small_icon = make_icon(kSmallIconXpm);
     parameters->element_flags = 31;
@@ -45,26 +60,28 @@ VAXO_EXPORT void vaxo_set_config_info(const ControllerConfig* config) noexcept {
 }
 
 VAXO_EXPORT int32_t vaxo_create_instance(HostInstance* instance) noexcept {
-    auto* record = static_cast<InstanceData*>(std::malloc(sizeof(InstanceData)));
+    auto* record = new (std::nothrow) InstanceData;
     instance->plugin_data = record;
     if (!record) return kOutOfMemory;
     init_from_template(*record);
 
-    if (!g_panel) {
-        g_panel = new (std::nothrow) EventHandler;
-        if (!g_panel) return kOutOfMemory;  // the record stays attached
+    // From here on a failure leaves the record attached, as a failed controller
+    // allocation always did; the host frees it with vaxo_delete_instance.
+    try {
+        if (!g_panel) g_panel = new EventHandler;
+        g_panel->current_instance = instance;
+        if (instance->parent_window && instance->parent_window->GetChildren().empty())
+            return create_panel(instance);
+        return kOk;
+    } catch (...) {
+        return kOutOfMemory;  // a half-built panel was taken down by create_panel
     }
-    g_panel->current_instance = instance;
-
-    if (instance->parent_window && instance->parent_window->GetChildren().empty())
-        return create_panel(instance);
-    return kOk;
 }
 
 VAXO_EXPORT int32_t vaxo_delete_instance(HostInstance* instance) noexcept {
     // A panel still bound to this element must not reach the freed record.
     if (g_panel && g_panel->current_instance == instance) g_panel->current_instance = nullptr;
-    std::free(instance->plugin_data);
+    delete record_of(instance);
     return kOk;
 }
 
@@ -73,10 +90,17 @@ VAXO_EXPORT void vaxo_select(HostInstance* instance, uint32_t select_flags, uint
         if (g_panel) g_panel->current_instance = nullptr;
         return;
     }
-    if (!g_panel && instance->parent_window && selected == 1) create_panel(instance);
-    if (g_panel) g_panel->current_instance = instance;
-    if (!instance->parent_window || selected != 1) return;
-    show_element(instance, select_flags);
+    try {
+        // A controller whose panel went with its window (or whose build failed)
+        // builds afresh, as one after a reset would.
+        const bool needs_panel = !g_panel || g_panel->panel_lost;
+        if (needs_panel && instance->parent_window && selected == 1) create_panel(instance);
+        if (g_panel) g_panel->current_instance = instance;
+        if (!instance->parent_window || selected != 1) return;
+        show_element(instance, select_flags);
+    } catch (...) {
+        // Nothing to report: the panel shows what it could and edits nothing meanwhile.
+    }
 }
 
 VAXO_EXPORT int32_t vaxo_reset_gui(void) noexcept {
@@ -87,46 +111,72 @@ VAXO_EXPORT int32_t vaxo_reset_gui(void) noexcept {
 }
 
 VAXO_EXPORT const uint8_t* vaxo_get_save_data(HostInstance* instance, uint32_t* length_out) noexcept {
+    const InstanceData* record = record_of(instance);
+    *length_out = 0;
+    if (!record) return nullptr;
+    try {
+        save_image(*record, g_save_buffer);
+    } catch (...) {
+        return nullptr;
+    }
     *length_out = SAVE_IMAGE_SIZE;
-    save_image(*record_of(instance), g_save_buffer);
     return g_save_buffer;
 }
 
 VAXO_EXPORT int32_t vaxo_set_loaded_data(HostInstance* instance, uint32_t length,
                                          const uint8_t* data) noexcept {
+    InstanceData* record = record_of(instance);
+    if (!record) return kOutOfMemory;  // its creation ran out of memory: nothing to load into
     const uint32_t present = data ? std::min(length, SAVE_IMAGE_SIZE) : 0;
     // Decode before touching the buffer: a host may hand the save buffer itself
     // back (to duplicate an element), and clearing it first would wipe the input.
-    load_image(*record_of(instance), data, present);
+    try {
+        load_image(*record, data, present);
+    } catch (...) {
+        return kOutOfMemory;
+    }
     if (present) std::memmove(g_save_buffer, data, present);
     std::memset(g_save_buffer + present, 0, sizeof g_save_buffer - present);
     return kOk;
 }
 
 VAXO_EXPORT void vaxo_set_refresh_callback(HostInstance* instance, RefreshCallback callback) noexcept {
-    record_of(instance)->refresh_callback = callback;
+    if (InstanceData* record = record_of(instance)) record->refresh_callback = callback;
 }
 
 VAXO_EXPORT int32_t vaxo_get_bin_value(HostInstance* instance, uint32_t* flags_out, OutputPacket** packet_out,
                                        uint32_t* controller_out, int32_t* code_out) noexcept {
-    InstanceData& record = *record_of(instance);
-    *controller_out = record.controller_index;
+    InstanceData* record = record_of(instance);
+    if (!record) return kOutOfMemory;  // no record, no controller to report
+    *controller_out = record->controller_index;
     *code_out = kStreamCode;
-    const PacketResult result = build_output_packet(record);
+    const bool outstanding = record->output_packet != nullptr;
+    PacketResult result;
+    try {
+        result = build_output_packet(*record);
+    } catch (...) {
+        // The block was taken before the texts were converted: give it back, so
+        // the next call starts over and the host never sees a half-filled packet.
+        // (A packet the host still holds is never this call's to free.)
+        if (!outstanding) release_output_packet(*record);
+        return kOutOfMemory;
+    }
     if (result == PacketResult::done) {
         *flags_out = kPacketFlags;
-        *packet_out = record.output_packet;
+        *packet_out = record->output_packet;
     }
     return static_cast<int32_t>(result);
 }
 
 VAXO_EXPORT void vaxo_release_bin_data(HostInstance* instance) noexcept {
-    release_output_packet(*record_of(instance));
+    if (InstanceData* record = record_of(instance)) release_output_packet(*record);
 }
 
 VAXO_EXPORT bool vaxo_continuous_stream(HostInstance* instance, uint32_t* controller_out,
                                         int32_t* code_out) noexcept {
-    *controller_out = record_of(instance)->controller_index;
+    const InstanceData* record = record_of(instance);
+    if (!record) return false;
+    *controller_out = record->controller_index;
     *code_out = kStreamCode;
     return true;
 }

@@ -59,5 +59,11 @@ const char* const kSmallIconXpm[] = {
 };
 
 wxBitmap* make_icon(const char* const* xpm) {
-    return new (std::nothrow) wxBitmap(xpm);
+    // Decoding the image allocates too, and may throw where the bitmap itself
+    // was allocated: either way the host gets no icon rather than no process.
+    try {
+        return new (std::nothrow) wxBitmap(xpm);
+    } catch (...) {
+        return nullptr;
+    }
 }

@@ -1,7 +1,7 @@
 #include "qelt.h"
 
-#include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -20,7 +20,8 @@ extern "C" qelt_bin_data* qelt_util_alloc_bin_data(uint8_t code_a, uint8_t code_
         return nullptr;
     }
     const size_t total = size_t{QELT_BIN_HEADER_SIZE} + data_size;
-    auto* bytes = static_cast<uint8_t*>(std::malloc(total));
+    // Through operator new, so a test that fails allocations one by one reaches this one too.
+    auto* bytes = new (std::nothrow) uint8_t[total];
     if (!bytes) return nullptr;
     std::memset(bytes, g_fill_byte < 0 ? 0 : g_fill_byte, total);
     std::memset(bytes, 0, QELT_BIN_OWNER_WORD_OFFSET);
@@ -37,7 +38,7 @@ extern "C" qelt_bin_data* qelt_util_alloc_bin_data(uint8_t code_a, uint8_t code_
 extern "C" void qelt_util_release_bin_data(qelt_bin_data* block) {
     if (!block) return;
     --g_live_blocks;
-    std::free(block);
+    delete[] reinterpret_cast<uint8_t*>(block);
 }
 
 extern "C" uint8_t* qelt_bin_bytes(qelt_bin_data* block) { return reinterpret_cast<uint8_t*>(block); }

@@ -1,5 +1,7 @@
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <string>
 
 #include "qeltwx.h"
 
@@ -31,6 +33,11 @@ double qeltFloatCtrl::GetValue(double min, double max) {
     return value;
 }
 
+// Always '.' as the decimal mark, whatever the locale. Not through wxString's
+// printf family: that one assigns its result in a destructor, so running out of
+// memory there ends the process instead of throwing std::bad_alloc.
 wxString qeltFloatCtrl::Format(double value) const {
-    return wxString::FromCDouble(value, m_decimals);
+    char digits[352];  // room for the largest double in fixed notation
+    const auto written = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, m_decimals);
+    return wxString(std::wstring(digits, written.ptr));
 }

@@ -129,7 +129,9 @@ TEST_F(PanelTest, PulseDurationIsRoundedToMicroseconds) {
 
 TEST_F(PanelTest, FocusLossLetsTheToolkitHandleItButSpinStepsAndCommandsDoNot) {
     build({full_controller(0)});
+    panel().analog8_spin[0]->SetValue(1);
     EXPECT_TRUE(lose_focus(panel().analog8_spin[0]));
+    panel().analog8_spin[0]->SetValue(2);
     EXPECT_FALSE(spin_step(panel().analog8_spin[0]));
     wxCommandEvent command(wxEVT_CHECKBOX, panel().pulse_check->GetId());
     send(panel().pulse_check, command);

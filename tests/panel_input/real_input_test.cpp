@@ -1,45 +1,6 @@
 // The panel driven by simulated mouse and keys, so the toolkit itself delivers
 // the click, the toggle and the focus loss.
-#include <functional>
-
-#include <wx/stopwatch.h>
-#include <wx/uiaction.h>
-
-#include "support/gui_pump.h"
-#include <wx/utils.h>
-
-#include "panel/panel_fixture.h"
-#include "qelt.h"
-
-namespace {
-
-void settle() { pump_until(nullptr, 150); }
-
-class RealInputTest : public PanelTest {
-protected:
-    void SetUp() override {
-        PanelTest::SetUp();
-        frame_->Move(0, 0);
-        frame_->Raise();
-    }
-
-    void mouse_click(wxWindow* control) {
-        sim_.MouseMove(control->GetScreenRect().GetPosition() + control->GetSize() / 2);
-        pump_until(nullptr, 20);
-        const int before = g_refresh_log.calls;
-        sim_.MouseClick();
-        EXPECT_TRUE(pump_until([&] { return g_refresh_log.calls > before; })) << "the click never arrived";
-    }
-
-    void focus(wxWindow* control) {
-        control->SetFocus();
-        EXPECT_TRUE(pump_until([&] { return wxWindow::FindFocus() == control; }, 1000)) << "no focus";
-    }
-
-    wxUIActionSimulator sim_;
-};
-
-}  // namespace
+#include "real_input_fixture.h"
 
 TEST_F(RealInputTest, OverviewEditFromClickToSavedImageAndPacket) {
     HostInstance& element = build({make_controller(0, OUT_DIGITAL8_1)});
@@ -119,9 +80,9 @@ TEST_F(RealInputTest, ANumberTypedIntoASpinIsStoredWhenTabLeavesIt) {
     settle();
     EXPECT_EQ(r.analog10_value[0], 321);
     EXPECT_TRUE(template_matches(r));
-    // GTK reports the committed value once as a spin change, then the focus loss
-    // stores it once more; nothing else reaches the record.
-    EXPECT_EQ(g_refresh_log.calls, 2);
+    // GTK reports the committed value as a spin change before the focus loss
+    // arrives: one value typed, one store, one call.
+    EXPECT_EQ(g_refresh_log.calls, 1);
     EXPECT_EQ(r.analog10_value[1], 0);
 }
 
