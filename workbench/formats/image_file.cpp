@@ -1,0 +1,18 @@
+#include "workbench/formats/image_file.h"
+
+#include "workbench/formats/image_layout.h"
+#include "workbench/formats/text_file.h"
+
+bool read_image_file(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
+    if (!read_binary_file(path, bytes, error)) return false;
+    const std::string problem = check_image_size(bytes);
+    if (!problem.empty()) {
+        error = path + ": not a saved image: " + problem;
+        return false;
+    }
+    return true;
+}
+
+bool write_image_file(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error) {
+    return write_file_atomic(path, bytes.data(), bytes.size(), error);
+}
