@@ -173,7 +173,7 @@ void MainFrame::build_menu() {
     file->Append(ID_IMPORT_IMAGE, _("&Import element image..."));
     file->Append(ID_EXPORT_IMAGE, _("&Export element image..."));
     file->AppendSeparator();
-    file->Append(ID_LOAD_CONTROLLERS, _("Load &controllers..."));
+    file->Append(ID_LOAD_CONTROLLERS, _("Load &controllers...") + "\tCtrl+L");
     file->AppendSeparator();
     file->Append(wxID_EXIT, _("&Quit") + "\tCtrl+Q");
     auto* element = new wxMenu;

@@ -1,0 +1,203 @@
+// The packet view follows every edit without Run: the bytes the edit changed
+// are marked in the hex dump, a field chosen in the list marks its bytes, and
+// no value is cut off. The virtual controller beside it draws the outputs.
+#include <gtest/gtest.h>
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
+#include <wx/listctrl.h>
+#include <wx/panel.h>
+#include <wx/scrolwin.h>
+#include <wx/spinctrl.h>
+#include <wx/uiaction.h>
+
+#include "window_fixture.h"
+#include "workbench/window/hex_view.h"
+#include "workbench/window/panel_probe.h"
+#include "workbench/window/virtual_controller.h"
+
+namespace {
+
+// Scrolls the panel's pane so that `control` is in view.
+void bring_into_view(MainFrame* frame, wxWindow* control) {
+    wxScrolledWindow* pane = frame->panel_scroller();
+    int x_unit = 1, y_unit = 1;
+    pane->GetScrollPixelsPerUnit(&x_unit, &y_unit);
+    const int y = control->GetPosition().y + frame->host_window()->GetPosition().y;
+    int view_x = 0, view_y = 0;
+    pane->GetViewStart(&view_x, &view_y);
+    pane->Scroll(-1, std::max(0, view_y + (y - 120) / std::max(1, y_unit)));
+    pump_until(nullptr, 80);
+}
+
+wxCheckBox* check_box(MainFrame* frame, const wxString& label) {
+    for (wxCheckBox* box : panel_check_boxes(frame->host_window()))
+        if (box->GetLabel() == label) return box;
+    return nullptr;
+}
+
+void click_in_view(MainFrame* frame, wxWindow* control) {
+    bring_into_view(frame, control);
+    simulate_click(control);
+}
+
+// Checks a box with a click unless it is checked already (a new element
+// starts with the settings of the element edited last).
+void check(MainFrame* frame, wxCheckBox* box) {
+    ASSERT_NE(box, nullptr);
+    if (box->GetValue()) return;
+    click_in_view(frame, box);
+    ASSERT_TRUE(pump_until([&] { return box->GetValue(); })) << box->GetLabel();
+}
+
+long field_row(wxListCtrl* list, const wxString& name) {
+    for (long row = 0; row < list->GetItemCount(); ++row)
+        if (list->GetItemText(row, 1) == name) return row;
+    return -1;
+}
+
+wxColour background_at(HexView* hex, long position) {
+    wxTextAttr style;
+    hex->GetStyle(position, style);
+    return style.HasBackgroundColour() ? style.GetBackgroundColour() : hex->GetBackgroundColour();
+}
+
+const VirtualOutput* output(MainFrame* frame, const wxString& label, VirtualOutput::Kind kind) {
+    for (const VirtualOutput& out : frame->virtual_controller()->outputs())
+        if (out.label == label && out.kind == kind) return &out;
+    return nullptr;
+}
+
+size_t output_row(MainFrame* frame, const VirtualOutput* out) {
+    return static_cast<size_t>(out - frame->virtual_controller()->outputs().data());
+}
+
+// The colour painted inside a lamp, left of its symbol, as "#RRGGBB".
+wxString painted_at(VirtualController* view, const wxRect& lamp) {
+    const wxPoint at = view->CalcScrolledPosition(wxPoint(lamp.x + 3, lamp.y + lamp.height / 2));
+    wxBitmap pixel(1, 1, 24);
+    wxMemoryDC target(pixel);
+    wxClientDC source(view);
+    target.Blit(0, 0, 1, 1, &source, at.x, at.y);
+    target.SelectObject(wxNullBitmap);
+    const wxImage image = pixel.ConvertToImage();
+    return wxColour(image.GetRed(0, 0), image.GetGreen(0, 0), image.GetBlue(0, 0)).GetAsString(wxC2S_HTML_SYNTAX);
+}
+
+TEST_F(WindowTest, AnEditShowsInThePacketAtOnceWithItsBytesMarked) {
+    open();
+    frame_->new_element();
+    BitGroupView group;
+    ASSERT_TRUE(find_bit_group(frame_->host_window(), "Digital 1 (8 Bit)", group));
+    click_in_view(frame_, group.check);
+    ASSERT_TRUE(pump_until([&] { return group.buttons[3]->IsEnabled(); }));
+    click_in_view(frame_, group.buttons[3]);  // bit 4: "X" becomes "0", the mask bit is set
+    ASSERT_TRUE(pump_until([&] { return group.buttons[3]->GetLabel() == "0"; }));
+
+    HexView* hex = frame_->packet_hex();
+    constexpr size_t kMaskByte = kPacketHeaderSize + 8;
+    ASSERT_TRUE(pump_until([&] { return hex->changed().size() > kMaskByte && hex->changed()[kMaskByte]; }))
+        << "the packet did not follow the click";
+    for (size_t i = 0; i < hex->changed().size(); ++i) EXPECT_EQ(hex->changed()[i], i == kMaskByte) << "byte " << i;
+    EXPECT_EQ(hex->GetValue().Mid(hex->position_of(kMaskByte), 2), "10");
+    EXPECT_EQ(background_at(hex, hex->position_of(kMaskByte)), HexView::kChangedColour);
+    EXPECT_NE(background_at(hex, hex->position_of(kMaskByte + 1)), HexView::kChangedColour);
+
+    // Choosing the field with the mouse marks both of its bytes.
+    wxListCtrl* list = frame_->packet_fields();
+    const long row = field_row(list, "digital8_mask");
+    ASSERT_GE(row, 0);
+    list->EnsureVisible(row);
+    pump_until(nullptr, 100);
+    wxRect item;
+    ASSERT_TRUE(list->GetItemRect(row, item));
+    wxUIActionSimulator sim;
+    sim.MouseMove(list->ClientToScreen(item.GetPosition() + wxPoint(item.width / 2, item.height / 2)));
+    pump_until(nullptr, 30);
+    sim.MouseClick();
+    ASSERT_TRUE(pump_until([&] { return background_at(hex, hex->position_of(kMaskByte + 1)) == HexView::kFieldColour; }))
+        << "selecting the field marked nothing";
+    EXPECT_EQ(background_at(hex, hex->position_of(kMaskByte)), HexView::kFieldColour);
+    EXPECT_NE(background_at(hex, hex->position_of(kMaskByte + 2)), HexView::kFieldColour);
+
+    // No value is cut: the column is as wide as the longest one.
+    const int width = list->GetColumnWidth(2);
+    for (long r = 0; r < list->GetItemCount(); ++r)
+        EXPECT_LE(list->GetTextExtent(list->GetItemText(r, 2)).x, width) << list->GetItemText(r, 1);
+}
+
+TEST_F(WindowTest, VirtualControllerShowsLampsBarsPulseAndTerminalAfterKnownEdits) {
+    open();
+    frame_->new_element();
+    BitGroupView group;
+    ASSERT_TRUE(find_bit_group(frame_->host_window(), "Digital 1 (8 Bit)", group));
+    check(frame_, group.check);
+    // Bit 7 to "1" and bit 4 to "0": each click steps X, 0, 1.
+    for (const auto& [button, label] : {std::pair{0, "1"}, std::pair{3, "0"}})
+        for (int click = 0; click < 3 && group.buttons[button]->GetLabel() != label; ++click) {
+            const wxString before = group.buttons[button]->GetLabel();
+            click_in_view(frame_, group.buttons[button]);
+            ASSERT_TRUE(pump_until([&] { return group.buttons[button]->GetLabel() != before; }));
+        }
+    ASSERT_EQ(group.buttons[4]->GetLabel(), "X");
+
+    check(frame_, check_box(frame_, "Analogue 1 (8 Bit)"));
+    wxSpinCtrl* spin = nullptr;
+    ASSERT_TRUE(pump_until([&] {
+        for (wxWindow* child : frame_->host_window()->GetChildren())
+            if (auto* s = dynamic_cast<wxSpinCtrl*>(child); s && s->IsEnabled()) spin = s;
+        return spin != nullptr;
+    })) << "checking the box enabled no value";
+    spin->SetFocus();
+    ASSERT_TRUE(pump_until([&] { return wxWindow::FindFocus() && wxWindow::FindFocus()->GetParent() == spin; }, 500) ||
+                wxWindow::FindFocus() == spin);
+    wxUIActionSimulator sim;
+    spin->SetSelection(-1, -1);
+    sim.Text("200");
+    sim.Char(WXK_TAB);
+    check(frame_, check_box(frame_, "Pulse Output"));
+    check(frame_, check_box(frame_, "Serial Interface 1"));
+
+    using Kind = VirtualOutput::Kind;
+    ASSERT_TRUE(pump_until([&] {
+        const VirtualOutput* serial = output(frame_, "Serial Interface 1", Kind::terminal);
+        const VirtualOutput* bar = output(frame_, "Analogue 1 (8 Bit)", Kind::bar);
+        return serial && serial->active && bar && bar->value == 200;
+    })) << "the virtual controller did not follow the edits";
+
+    const VirtualOutput* lamps = output(frame_, "Digital 1 (8 Bit)", Kind::lamps);
+    ASSERT_NE(lamps, nullptr);
+    using L = LampState;
+    const std::vector<L> expected = {L::set, L::unchanged, L::unchanged, L::cleared,
+                                     L::unchanged, L::unchanged, L::unchanged, L::unchanged};
+    EXPECT_EQ(lamps->lamps, expected);
+    EXPECT_TRUE(lamps->offered && lamps->active);
+
+    const VirtualOutput* bar = output(frame_, "Analogue 1 (8 Bit)", Kind::bar);
+    EXPECT_TRUE(bar->active);
+    EXPECT_EQ(bar->maximum, 255u);
+    const VirtualOutput* pulse = output(frame_, "Pulse Output", Kind::pulse);
+    ASSERT_NE(pulse, nullptr);
+    EXPECT_TRUE(pulse->active);
+    EXPECT_EQ(pulse->duration_us, 500000u);
+    EXPECT_EQ(output(frame_, "Serial Interface 1", Kind::terminal)->text, "\r\n");
+    // Scanner Controller 1 lacks the second 16-bit digital output and the 10-bit ones.
+    EXPECT_FALSE(output(frame_, "Digital 2 (16 Bit)", Kind::lamps)->offered);
+    EXPECT_FALSE(output(frame_, "Analogue 1 (10 Bit)", Kind::bar)->offered);
+    EXPECT_TRUE(output(frame_, "Digital 1 (16 Bit)", Kind::lamps)->offered);
+
+    // And the lamps are painted so: colour by state.
+    VirtualController* view = frame_->virtual_controller();
+    view->Scroll(0, 0);
+    view->Refresh();
+    view->Update();
+    pump_until(nullptr, 100);
+    const size_t row = output_row(frame_, lamps);
+    EXPECT_EQ(painted_at(view, view->lamp_rect(row, 0)), VirtualController::kSetColour.GetAsString(wxC2S_HTML_SYNTAX));
+    EXPECT_EQ(painted_at(view, view->lamp_rect(row, 3)), VirtualController::kClearedColour.GetAsString(wxC2S_HTML_SYNTAX));
+    EXPECT_EQ(painted_at(view, view->lamp_rect(row, 1)), "#FFFFFF");
+}
+
+}  // namespace
