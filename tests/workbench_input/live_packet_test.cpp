@@ -3,6 +3,8 @@
 // no value is cut off. The virtual controller beside it draws the outputs.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/dcclient.h>
@@ -19,38 +21,6 @@
 #include "workbench/window/virtual_controller.h"
 
 namespace {
-
-// Scrolls the panel's pane so that `control` is in view.
-void bring_into_view(MainFrame* frame, wxWindow* control) {
-    wxScrolledWindow* pane = frame->panel_scroller();
-    int x_unit = 1, y_unit = 1;
-    pane->GetScrollPixelsPerUnit(&x_unit, &y_unit);
-    const int y = control->GetPosition().y + frame->host_window()->GetPosition().y;
-    int view_x = 0, view_y = 0;
-    pane->GetViewStart(&view_x, &view_y);
-    pane->Scroll(-1, std::max(0, view_y + (y - 120) / std::max(1, y_unit)));
-    pump_until(nullptr, 80);
-}
-
-wxCheckBox* check_box(MainFrame* frame, const wxString& label) {
-    for (wxCheckBox* box : panel_check_boxes(frame->host_window()))
-        if (box->GetLabel() == label) return box;
-    return nullptr;
-}
-
-void click_in_view(MainFrame* frame, wxWindow* control) {
-    bring_into_view(frame, control);
-    simulate_click(control);
-}
-
-// Checks a box with a click unless it is checked already (a new element
-// starts with the settings of the element edited last).
-void check(MainFrame* frame, wxCheckBox* box) {
-    ASSERT_NE(box, nullptr);
-    if (box->GetValue()) return;
-    click_in_view(frame, box);
-    ASSERT_TRUE(pump_until([&] { return box->GetValue(); })) << box->GetLabel();
-}
 
 long field_row(wxListCtrl* list, const wxString& name) {
     for (long row = 0; row < list->GetItemCount(); ++row)
@@ -74,16 +44,25 @@ size_t output_row(MainFrame* frame, const VirtualOutput* out) {
     return static_cast<size_t>(out - frame->virtual_controller()->outputs().data());
 }
 
-// The colour painted inside a lamp, left of its symbol, as "#RRGGBB".
+// The colour that fills most of a lamp (its symbol and rim take less), as "#RRGGBB".
 wxString painted_at(VirtualController* view, const wxRect& lamp) {
-    const wxPoint at = view->CalcScrolledPosition(wxPoint(lamp.x + 3, lamp.y + lamp.height / 2));
-    wxBitmap pixel(1, 1, 24);
-    wxMemoryDC target(pixel);
+    const wxPoint at = view->CalcScrolledPosition(lamp.GetPosition());
+    wxBitmap pixels(lamp.width, lamp.height, 24);
+    wxMemoryDC target(pixels);
     wxClientDC source(view);
-    target.Blit(0, 0, 1, 1, &source, at.x, at.y);
+    target.Blit(0, 0, lamp.width, lamp.height, &source, at.x, at.y);
     target.SelectObject(wxNullBitmap);
-    const wxImage image = pixel.ConvertToImage();
-    return wxColour(image.GetRed(0, 0), image.GetGreen(0, 0), image.GetBlue(0, 0)).GetAsString(wxC2S_HTML_SYNTAX);
+    const wxImage image = pixels.ConvertToImage();
+    std::map<wxString, int> counts;
+    for (int y = 0; y < lamp.height; ++y)
+        for (int x = 0; x < lamp.width; ++x)
+            ++counts[wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y)).GetAsString(wxC2S_HTML_SYNTAX)];
+    // The corners outside the round lamp show the background: leave them out.
+    const wxString background = view->GetBackgroundColour().GetAsString(wxC2S_HTML_SYNTAX);
+    wxString best;
+    for (const auto& [colour, count] : counts)
+        if (colour != background && (best.empty() || count > counts[best])) best = colour;
+    return best;
 }
 
 TEST_F(WindowTest, AnEditShowsInThePacketAtOnceWithItsBytesMarked) {
@@ -134,29 +113,11 @@ TEST_F(WindowTest, VirtualControllerShowsLampsBarsPulseAndTerminalAfterKnownEdit
     BitGroupView group;
     ASSERT_TRUE(find_bit_group(frame_->host_window(), "Digital 1 (8 Bit)", group));
     check(frame_, group.check);
-    // Bit 7 to "1" and bit 4 to "0": each click steps X, 0, 1.
-    for (const auto& [button, label] : {std::pair{0, "1"}, std::pair{3, "0"}})
-        for (int click = 0; click < 3 && group.buttons[button]->GetLabel() != label; ++click) {
-            const wxString before = group.buttons[button]->GetLabel();
-            click_in_view(frame_, group.buttons[button]);
-            ASSERT_TRUE(pump_until([&] { return group.buttons[button]->GetLabel() != before; }));
-        }
+    click_bit_to(frame_, group.buttons[0], "1");  // bit 7
+    click_bit_to(frame_, group.buttons[3], "0");  // bit 4
     ASSERT_EQ(group.buttons[4]->GetLabel(), "X");
-
     check(frame_, check_box(frame_, "Analogue 1 (8 Bit)"));
-    wxSpinCtrl* spin = nullptr;
-    ASSERT_TRUE(pump_until([&] {
-        for (wxWindow* child : frame_->host_window()->GetChildren())
-            if (auto* s = dynamic_cast<wxSpinCtrl*>(child); s && s->IsEnabled()) spin = s;
-        return spin != nullptr;
-    })) << "checking the box enabled no value";
-    spin->SetFocus();
-    ASSERT_TRUE(pump_until([&] { return wxWindow::FindFocus() && wxWindow::FindFocus()->GetParent() == spin; }, 500) ||
-                wxWindow::FindFocus() == spin);
-    wxUIActionSimulator sim;
-    spin->SetSelection(-1, -1);
-    sim.Text("200");
-    sim.Char(WXK_TAB);
+    type_into_enabled_value(frame_, "200");
     check(frame_, check_box(frame_, "Pulse Output"));
     check(frame_, check_box(frame_, "Serial Interface 1"));
 
@@ -197,7 +158,7 @@ TEST_F(WindowTest, VirtualControllerShowsLampsBarsPulseAndTerminalAfterKnownEdit
     const size_t row = output_row(frame_, lamps);
     EXPECT_EQ(painted_at(view, view->lamp_rect(row, 0)), VirtualController::kSetColour.GetAsString(wxC2S_HTML_SYNTAX));
     EXPECT_EQ(painted_at(view, view->lamp_rect(row, 3)), VirtualController::kClearedColour.GetAsString(wxC2S_HTML_SYNTAX));
-    EXPECT_EQ(painted_at(view, view->lamp_rect(row, 1)), "#FFFFFF");
+    EXPECT_EQ(painted_at(view, view->lamp_rect(row, 1)), VirtualController::kUnchangedColour.GetAsString(wxC2S_HTML_SYNTAX));
 }
 
 }  // namespace

@@ -4,7 +4,14 @@
 #include <sstream>
 #include <unistd.h>
 
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/spinctrl.h>
+#include <wx/panel.h>
+#include <wx/scrolwin.h>
 #include <wx/uiaction.h>
+
+#include "workbench/window/panel_probe.h"
 
 #include "support/plugin_loader.h"
 
@@ -25,6 +32,64 @@ std::string slurp(const std::string& path) {
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+namespace {
+
+void bring_into_view(MainFrame* frame, wxWindow* control) {
+    wxScrolledWindow* pane = frame->panel_scroller();
+    int x_unit = 1, y_unit = 1;
+    pane->GetScrollPixelsPerUnit(&x_unit, &y_unit);
+    const int y = control->GetPosition().y + frame->host_window()->GetPosition().y;
+    int view_x = 0, view_y = 0;
+    pane->GetViewStart(&view_x, &view_y);
+    pane->Scroll(-1, std::max(0, view_y + (y - 120) / std::max(1, y_unit)));
+    pump_until(nullptr, 80);
+}
+
+}  // namespace
+
+wxCheckBox* check_box(MainFrame* frame, const wxString& label) {
+    for (wxCheckBox* box : panel_check_boxes(frame->host_window()))
+        if (box->GetLabel() == label) return box;
+    return nullptr;
+}
+
+void click_in_view(MainFrame* frame, wxWindow* control) {
+    bring_into_view(frame, control);
+    simulate_click(control);
+}
+
+void check(MainFrame* frame, wxCheckBox* box) {
+    ASSERT_NE(box, nullptr);
+    if (box->GetValue()) return;
+    click_in_view(frame, box);
+    ASSERT_TRUE(pump_until([&] { return box->GetValue(); })) << box->GetLabel();
+}
+
+void click_bit_to(MainFrame* frame, wxButton* button, const wxString& label) {
+    for (int click = 0; click < 3 && button->GetLabel() != label; ++click) {
+        const wxString before = button->GetLabel();
+        click_in_view(frame, button);
+        ASSERT_TRUE(pump_until([&] { return button->GetLabel() != before; })) << "the click did not arrive";
+    }
+    ASSERT_EQ(button->GetLabel(), label);
+}
+
+void type_into_enabled_value(MainFrame* frame, const wxString& text) {
+    wxSpinCtrl* spin = nullptr;
+    ASSERT_TRUE(pump_until([&] {
+        for (wxWindow* child : frame->host_window()->GetChildren())
+            if (auto* s = dynamic_cast<wxSpinCtrl*>(child); s && s->IsEnabled()) spin = s;
+        return spin != nullptr;
+    })) << "no value control is enabled";
+    click_in_view(frame, spin);
+    pump_until(nullptr, 100);
+    spin->SetSelection(-1, -1);
+    wxUIActionSimulator sim;
+    sim.Text(text.utf8_str());
+    sim.Char(WXK_TAB);
+    pump_until(nullptr, 100);
 }
 
 void WindowTest::open(const std::string& lang, wxConfigBase* settings) {

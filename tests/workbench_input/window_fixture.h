@@ -26,6 +26,20 @@ void simulate_key(int key, int modifiers = 0);
 
 std::string slurp(const std::string& path);
 
+class wxCheckBox;
+// Scrolls the panel's pane so that `control` is in view, then clicks it.
+void click_in_view(MainFrame* frame, wxWindow* control);
+// The panel's check box labelled `label`, or null.
+wxCheckBox* check_box(MainFrame* frame, const wxString& label);
+// Checks a box with a click unless it is checked already (a new element
+// starts with the settings of the element edited last).
+void check(MainFrame* frame, wxCheckBox* box);
+class wxButton;
+// Clicks a bit button until it reads `label` ("X", "0" or "1").
+void click_bit_to(MainFrame* frame, wxButton* button, const wxString& label);
+// Types `text` into the one enabled spin control of the panel, then Tab.
+void type_into_enabled_value(MainFrame* frame, const wxString& text);
+
 class WindowTest : public testing::Test {
 protected:
     // Opens the window; `lang` as --lang, `settings` as the settings store

@@ -14,6 +14,7 @@
 #include <wx/scrolwin.h>
 #include <wx/splitter.h>
 #include <wx/statusbr.h>
+#include <wx/uiaction.h>
 
 #include "window_fixture.h"
 #include "workbench/window/screenshot.h"
@@ -40,8 +41,11 @@ void collect_buttons(wxWindow* window, wxWindow* host_window, std::vector<wxButt
     }
 }
 
-TEST_F(WindowTest, AtTwelveEightyByEightHundredEveryButtonAndTheStatusBarAreOnScreen) {
-    open();
+// German labels are longer: both languages must fit.
+class SmallScreenTest : public WindowTest, public testing::WithParamInterface<const char*> {};
+
+TEST_P(SmallScreenTest, EveryButtonAndTheStatusBarAreOnScreen) {
+    open(GetParam());
     frame_->new_element();
     frame_->fit_into(kSmallScreen);
     pump_until(nullptr, 300);
@@ -66,6 +70,11 @@ TEST_F(WindowTest, AtTwelveEightyByEightHundredEveryButtonAndTheStatusBarAreOnSc
     EXPECT_GE(pane->GetClientSize().x, frame_->host_window()->GetSize().x) << "the panel's width is cut";
     EXPECT_TRUE(kSmallScreen.Contains(pane->GetScreenRect()));
 }
+
+INSTANTIATE_TEST_SUITE_P(At1280x800, SmallScreenTest, testing::Values("", "de"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             return std::string(*info.param ? info.param : "en");
+                         });
 
 TEST_F(WindowTest, SizeAndSashPositionsComeBackOnTheNextStart) {
     open();  // both windows keep their settings in the fixture's store
@@ -93,33 +102,42 @@ TEST_F(WindowTest, RememberedSizeLargerThanTheScreenIsCutToIt) {
     EXPECT_TRUE(kSmallScreen.Contains(frame_->GetScreenRect()));
 }
 
-// With VAXO_WINDOW_PNG set, also writes the picture the README shows.
+// The picture the README shows (docs/window.png): with VAXO_WINDOW_PNG set
+// it is written there, otherwise to a scratch file that is checked and removed.
 TEST_F(WindowTest, ScreenshotOfTheWindowWithTheVirtualController) {
     open();
-    frame_->fit_into(kSmallScreen);
+    frame_->fit_into(wxRect(0, 0, 1440, 900));
     frame_->new_element();
+    frame_->rename_element("Lamp test");
     pump_until(nullptr, 300);
     BitGroupView group;
     ASSERT_TRUE(find_bit_group(frame_->host_window(), "Digital 1 (8 Bit)", group));
-    simulate_click(group.check);
-    ASSERT_TRUE(pump_until([&] { return group.buttons[3]->IsEnabled(); }));
-    simulate_click(group.buttons[3]);
-    ASSERT_TRUE(pump_until([&] { return group.buttons[3]->GetLabel() == "0"; }));
-    simulate_click(group.buttons[0]);
-    ASSERT_TRUE(pump_until([&] { return group.buttons[0]->GetLabel() == "0"; }));
-    simulate_click(group.buttons[0]);
-    ASSERT_TRUE(pump_until([&] { return group.buttons[0]->GetLabel() == "1"; }));
+    check(frame_, group.check);
+    click_bit_to(frame_, group.buttons[0], "1");
+    click_bit_to(frame_, group.buttons[3], "0");
+    check(frame_, check_box(frame_, "Analogue 1 (8 Bit)"));
+    type_into_enabled_value(frame_, "200");
+    check(frame_, check_box(frame_, "Pulse Output"));
+    check(frame_, check_box(frame_, "Serial Interface 1"));
+    frame_->panel_scroller()->Scroll(0, 0);
+    // The pointer goes where no tooltip opens, so none covers the panel.
+    wxUIActionSimulator().MouseMove(frame_->element_list()->GetScreenRect().GetBottomRight() - wxPoint(10, 10));
+    // The virtual controller gets most of the packet page, the decoded fields the rest.
+    auto* split = dynamic_cast<wxSplitterWindow*>(frame_->virtual_controller()->GetParent());
+    ASSERT_NE(split, nullptr);
+    split->SetSashPosition(split->GetSize().y - 200);
     pump_until(nullptr, 300);
     frame_->Refresh();
     frame_->Update();
     pump_until(nullptr, 200);
+
     const char* wanted = std::getenv("VAXO_WINDOW_PNG");
     const std::string path = wanted ? wanted : scratch("window.png");
     std::string error;
     ASSERT_TRUE(save_window_png(frame_, path, error)) << error;
     wxImage shot(wxString::FromUTF8(path));
     ASSERT_TRUE(shot.IsOk());
-    EXPECT_EQ(shot.GetWidth(), frame_->GetClientSize().x);
+    EXPECT_EQ(shot.GetSize(), frame_->GetClientSize());
     if (!wanted) std::remove(path.c_str());
 }
 

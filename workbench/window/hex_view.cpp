@@ -1,5 +1,7 @@
 #include "workbench/window/hex_view.h"
 
+#include <algorithm>
+
 #include <wx/font.h>
 
 namespace {
@@ -45,11 +47,9 @@ long HexView::position_of(size_t byte) const {
 }
 
 void HexView::show(const std::vector<uint8_t>& bytes, const std::vector<bool>& changed) {
-    const bool same_text = bytes == bytes_;
     bytes_ = bytes;
     changed_ = changed;
     changed_.resize(bytes.size(), false);
-    if (!same_text) ChangeValue(dump(bytes));  // a new text drops the old marks
     apply_marks();
 }
 
@@ -59,10 +59,12 @@ void HexView::mark_field(uint32_t offset, uint32_t size) {
     apply_marks();
 }
 
+// The text is set anew each time: that drops every old mark, and the view
+// keeps its scroll position.
 void HexView::apply_marks() {
-    if (bytes_.empty()) return;
-    const wxTextAttr plain(GetForegroundColour(), GetBackgroundColour());
-    SetStyle(0, GetLastPosition(), plain);
+    const long top = GetInsertionPoint();
+    Freeze();
+    ChangeValue(dump(bytes_));
     const long ascii_start = kOffsetWidth + 3 * kBytesPerLine + 2;
     for (size_t i = 0; i < bytes_.size(); ++i) {
         const bool in_field = i >= field_offset_ && i < size_t{field_offset_} + field_size_;
@@ -75,4 +77,6 @@ void HexView::apply_marks() {
         const long text_at = line_start + ascii_start + static_cast<long>(i % kBytesPerLine);
         SetStyle(text_at, text_at + 1, mark);
     }
+    SetInsertionPoint(std::min(top, GetLastPosition()));
+    Thaw();
 }

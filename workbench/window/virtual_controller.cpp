@@ -12,11 +12,13 @@ namespace {
 
 constexpr int kMargin = 6;
 constexpr int kRowHeight = 22;
-constexpr int kLamp = 16;            // a lamp's box; lamps sit kLamp + 2 apart
+constexpr int kLamp = 14;            // a lamp's box; lamps sit kLamp + 1 apart
 constexpr int kLampsPerLine = 16;
-constexpr int kBarWidth = 220;
-constexpr int kTimelineWidth = 260;
-constexpr int kTerminalWidth = 420;
+constexpr int kContentWidth = kLampsPerLine * (kLamp + 1);  // every kind of row draws this wide
+constexpr int kBarWidth = 150;
+constexpr int kTimelineWidth = 160;
+constexpr int kTerminalWidth = kContentWidth;
+constexpr int kColumnGap = 24;
 
 int lamp_lines(const VirtualOutput& out) {
     return std::max<int>(1, (static_cast<int>(out.lamps.size()) + kLampsPerLine - 1) / kLampsPerLine);
@@ -35,12 +37,19 @@ wxString milliseconds(uint32_t us) { return wxString::Format("%.3f ms", us / 100
 const wxColour VirtualController::kSetColour(40, 160, 60);
 const wxColour VirtualController::kClearedColour(200, 50, 40);
 const wxColour VirtualController::kGreyColour(200, 200, 200);
+const wxColour VirtualController::kUnchangedColour(228, 228, 228);
 
 VirtualController::VirtualController(wxWindow* parent) : wxScrolledWindow(parent, wxID_ANY) {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW));
     SetScrollRate(10, 10);
     Bind(wxEVT_PAINT, &VirtualController::OnPaint, this);
+    // The rows flow into as many columns as the width holds.
+    Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        event.Skip();
+        relayout();
+        Refresh();
+    });
 }
 
 wxString VirtualController::lamp_symbol(LampState state) {
@@ -63,19 +72,25 @@ void VirtualController::relayout() {
     label_width_ = 0;
     for (const VirtualOutput& out : outputs_) label_width_ = std::max(label_width_, dc.GetTextExtent(out.label).x);
     label_width_ += 12;
+    const int column_width = label_width_ + kContentWidth;
+    const int columns = std::max(1, (GetClientSize().x - 2 * kMargin + kColumnGap) / (column_width + kColumnGap));
+    int total = 0;
+    for (const VirtualOutput& out : outputs_) total += row_height(out) + 4;
+    // Columns of about equal height, rows kept in their order.
+    const int target = (total + columns - 1) / columns;
     rows_.clear();
-    int y = kMargin;
-    int width = 0;
+    int column = 0, y = kMargin, tallest = 0;
     for (const VirtualOutput& out : outputs_) {
-        const int content = out.kind == VirtualOutput::Kind::lamps      ? kLampsPerLine * (kLamp + 2)
-                            : out.kind == VirtualOutput::Kind::terminal ? kTerminalWidth
-                            : out.kind == VirtualOutput::Kind::pulse    ? kTimelineWidth + 90
-                                                                        : kBarWidth + 110;
-        rows_.emplace_back(kMargin, y, label_width_ + content, row_height(out));
-        width = std::max(width, label_width_ + content + 2 * kMargin);
-        y += row_height(out) + 4;
+        const int height = row_height(out);
+        if (y > kMargin && y - kMargin + height > target && column + 1 < columns) {
+            ++column;
+            y = kMargin;
+        }
+        rows_.emplace_back(kMargin + column * (column_width + kColumnGap), y, column_width, height);
+        y += height + 4;
+        tallest = std::max(tallest, y);
     }
-    SetVirtualSize(width, y + kMargin);
+    SetVirtualSize(kMargin + columns * (column_width + kColumnGap), tallest + kMargin);
 }
 
 wxRect VirtualController::row_rect(size_t row) const { return row < rows_.size() ? rows_[row] : wxRect(); }
@@ -84,7 +99,7 @@ wxRect VirtualController::lamp_rect(size_t row, size_t lamp) const {
     if (row >= rows_.size()) return wxRect();
     const wxRect& r = rows_[row];
     const int line = static_cast<int>(lamp) / kLampsPerLine, column = static_cast<int>(lamp) % kLampsPerLine;
-    return wxRect(r.x + label_width_ + column * (kLamp + 2), r.y + 2 + line * (kLamp + 4), kLamp, kLamp);
+    return wxRect(r.x + label_width_ + column * (kLamp + 1), r.y + 2 + line * (kLamp + 4), kLamp, kLamp);
 }
 
 void VirtualController::OnPaint(wxPaintEvent&) {
@@ -126,10 +141,10 @@ void VirtualController::draw_lamps(wxDC& dc, size_t row, const VirtualOutput& ou
     for (size_t i = 0; i < out.lamps.size(); ++i) {
         const wxRect box = lamp_rect(row, i);
         const LampState state = out.lamps[i];
-        wxColour fill = state == LampState::set ? kSetColour : state == LampState::cleared ? kClearedColour : *wxWHITE;
-        wxColour ink = state == LampState::unchanged ? wxColour(110, 110, 110) : *wxWHITE;
+        wxColour fill = state == LampState::set ? kSetColour : state == LampState::cleared ? kClearedColour : kUnchangedColour;
+        wxColour ink = state == LampState::unchanged ? wxColour(90, 90, 90) : *wxWHITE;
         if (!out.offered) {
-            fill = state == LampState::unchanged ? wxColour(240, 240, 240) : kGreyColour;
+            fill = state == LampState::unchanged ? wxColour(245, 245, 245) : kGreyColour;
             ink = wxColour(150, 150, 150);
         }
         dc.SetPen(wxPen(out.offered ? wxColour(90, 90, 90) : kGreyColour));
@@ -181,7 +196,6 @@ void VirtualController::draw_pulse(wxDC& dc, const VirtualOutput& out, const wxR
         const wxString end = milliseconds(out.duration_us);
         dc.DrawText(end, fall - dc.GetTextExtent(end).x / 2, low + 6);
         dc.SetFont(GetFont());
-        dc.DrawText(with_values(_("pulse of %1"), {milliseconds(out.duration_us)}), right + 8, area.y + 2);
     } else {
         dc.DrawLine(left, low, right, low);
         dc.DrawText(_("no pulse"), right + 8, area.y + 2);

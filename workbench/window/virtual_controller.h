@@ -14,6 +14,7 @@ class VirtualController : public wxScrolledWindow {
 public:
     static const wxColour kSetColour;
     static const wxColour kClearedColour;
+    static const wxColour kUnchangedColour;
     static const wxColour kGreyColour;
 
     explicit VirtualController(wxWindow* parent);
