@@ -9,6 +9,7 @@
 #include <wx/checkbox.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
 #include <wx/listctrl.h>
 #include <wx/panel.h>
 #include <wx/scrolwin.h>
@@ -83,6 +84,15 @@ TEST_F(WindowTest, AnEditShowsInThePacketAtOnceWithItsBytesMarked) {
     EXPECT_EQ(hex->GetValue().Mid(hex->position_of(kMaskByte), 2), "10");
     EXPECT_EQ(background_at(hex, hex->position_of(kMaskByte)), HexView::kChangedColour);
     EXPECT_NE(background_at(hex, hex->position_of(kMaskByte + 1)), HexView::kChangedColour);
+
+    // The next edit moves the mark, on the screen too: the pulse word in the header.
+    check(frame_, check_box(frame_, "Pulse Output"));
+    ASSERT_TRUE(pump_until([&] { return hex->changed()[17]; }));
+    EXPECT_FALSE(hex->changed()[kMaskByte]);
+    hex->ShowPosition(0);
+    const wxString changed = HexView::kChangedColour.GetAsString(wxC2S_HTML_SYNTAX);
+    EXPECT_TRUE(pump_until([&] { return painted_behind(hex, hex->position_of(17)) == changed; }));
+    EXPECT_NE(painted_behind(hex, hex->position_of(kMaskByte)), changed);
 
     // Choosing the field with the mouse marks both of its bytes.
     wxListCtrl* list = frame_->packet_fields();

@@ -6,11 +6,14 @@
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
 #include <wx/spinctrl.h>
 #include <wx/panel.h>
 #include <wx/scrolwin.h>
 #include <wx/uiaction.h>
 
+#include "workbench/window/hex_view.h"
 #include "workbench/window/panel_probe.h"
 
 #include "support/plugin_loader.h"
@@ -90,6 +93,18 @@ void type_into_enabled_value(MainFrame* frame, const wxString& text) {
     sim.Text(text.utf8_str());
     sim.Char(WXK_TAB);
     pump_until(nullptr, 100);
+}
+
+// The colour on the screen behind a byte's first digit (left edge, mid height).
+wxString painted_behind(HexView* hex, long position) {
+    const wxPoint at = hex->ClientToScreen(hex->PositionToCoords(position)) + wxPoint(1, 3);
+    wxBitmap pixel(1, 1, 24);
+    wxMemoryDC target(pixel);
+    wxScreenDC screen;
+    target.Blit(0, 0, 1, 1, &screen, at.x, at.y);
+    target.SelectObject(wxNullBitmap);
+    const wxImage image = pixel.ConvertToImage();
+    return wxColour(image.GetRed(0, 0), image.GetGreen(0, 0), image.GetBlue(0, 0)).GetAsString(wxC2S_HTML_SYNTAX);
 }
 
 void WindowTest::open(const std::string& lang, wxConfigBase* settings) {

@@ -35,6 +35,9 @@ wxCheckBox* check_box(MainFrame* frame, const wxString& label);
 // starts with the settings of the element edited last).
 void check(MainFrame* frame, wxCheckBox* box);
 class wxButton;
+class HexView;
+// The colour the screen shows behind the hex digit at `position`, "#RRGGBB".
+wxString painted_behind(HexView* hex, long position);
 // Clicks a bit button until it reads `label` ("X", "0" or "1").
 void click_bit_to(MainFrame* frame, wxButton* button, const wxString& label);
 // Types `text` into the one enabled spin control of the panel, then Tab.

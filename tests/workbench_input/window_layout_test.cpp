@@ -17,6 +17,7 @@
 #include <wx/uiaction.h>
 
 #include "window_fixture.h"
+#include "workbench/window/hex_view.h"
 #include "workbench/window/screenshot.h"
 #include "workbench/window/virtual_controller.h"
 #include "workbench/window/panel_probe.h"
@@ -130,6 +131,14 @@ TEST_F(WindowTest, ScreenshotOfTheWindowWithTheVirtualController) {
     frame_->Refresh();
     frame_->Update();
     pump_until(nullptr, 200);
+
+    // The hex dump on the screen marks the last edit's byte (the serial
+    // interface's flag) and no earlier one.
+    HexView* hex = frame_->packet_hex();
+    hex->ShowPosition(0);
+    const wxString changed = HexView::kChangedColour.GetAsString(wxC2S_HTML_SYNTAX);
+    EXPECT_TRUE(pump_until([&] { return painted_behind(hex, hex->position_of(kPacketHeaderSize + 1)) == changed; }));
+    EXPECT_NE(painted_behind(hex, hex->position_of(kPacketHeaderSize + 18)), changed) << "the analogue value's mark stayed";
 
     const char* wanted = std::getenv("VAXO_WINDOW_PNG");
     const std::string path = wanted ? wanted : scratch("window.png");
