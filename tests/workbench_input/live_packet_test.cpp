@@ -29,11 +29,6 @@ long field_row(wxListCtrl* list, const wxString& name) {
     return -1;
 }
 
-wxColour background_at(HexView* hex, long position) {
-    wxTextAttr style;
-    hex->GetStyle(position, style);
-    return style.HasBackgroundColour() ? style.GetBackgroundColour() : hex->GetBackgroundColour();
-}
 
 const VirtualOutput* output(MainFrame* frame, const wxString& label, VirtualOutput::Kind kind) {
     for (const VirtualOutput& out : frame->virtual_controller()->outputs())
@@ -81,18 +76,18 @@ TEST_F(WindowTest, AnEditShowsInThePacketAtOnceWithItsBytesMarked) {
     ASSERT_TRUE(pump_until([&] { return hex->changed().size() > kMaskByte && hex->changed()[kMaskByte]; }))
         << "the packet did not follow the click";
     for (size_t i = 0; i < hex->changed().size(); ++i) EXPECT_EQ(hex->changed()[i], i == kMaskByte) << "byte " << i;
-    EXPECT_EQ(hex->GetValue().Mid(hex->position_of(kMaskByte), 2), "10");
-    EXPECT_EQ(background_at(hex, hex->position_of(kMaskByte)), HexView::kChangedColour);
-    EXPECT_NE(background_at(hex, hex->position_of(kMaskByte + 1)), HexView::kChangedColour);
+    EXPECT_EQ(hex->text().Mid(hex->position_of(kMaskByte), 2), "10");
+    EXPECT_EQ(hex->mark_of(kMaskByte), HexView::kChangedColour);
+    EXPECT_NE(hex->mark_of(kMaskByte + 1), HexView::kChangedColour);
 
     // The next edit moves the mark, on the screen too: the pulse word in the header.
     check(frame_, check_box(frame_, "Pulse Output"));
     ASSERT_TRUE(pump_until([&] { return hex->changed()[17]; }));
     EXPECT_FALSE(hex->changed()[kMaskByte]);
-    hex->ShowPosition(0);
+    hex->Scroll(0, 0);
     const wxString changed = HexView::kChangedColour.GetAsString(wxC2S_HTML_SYNTAX);
-    EXPECT_TRUE(pump_until([&] { return painted_behind(hex, hex->position_of(17)) == changed; }));
-    EXPECT_NE(painted_behind(hex, hex->position_of(kMaskByte)), changed);
+    EXPECT_TRUE(pump_until([&] { return painted_behind(hex, 17) == changed; }));
+    EXPECT_NE(painted_behind(hex, kMaskByte), changed);
 
     // Choosing the field with the mouse marks both of its bytes.
     wxListCtrl* list = frame_->packet_fields();
@@ -106,10 +101,10 @@ TEST_F(WindowTest, AnEditShowsInThePacketAtOnceWithItsBytesMarked) {
     sim.MouseMove(list->ClientToScreen(item.GetPosition() + wxPoint(item.width / 2, item.height / 2)));
     pump_until(nullptr, 30);
     sim.MouseClick();
-    ASSERT_TRUE(pump_until([&] { return background_at(hex, hex->position_of(kMaskByte + 1)) == HexView::kFieldColour; }))
+    ASSERT_TRUE(pump_until([&] { return hex->mark_of(kMaskByte + 1) == HexView::kFieldColour; }))
         << "selecting the field marked nothing";
-    EXPECT_EQ(background_at(hex, hex->position_of(kMaskByte)), HexView::kFieldColour);
-    EXPECT_NE(background_at(hex, hex->position_of(kMaskByte + 2)), HexView::kFieldColour);
+    EXPECT_EQ(hex->mark_of(kMaskByte), HexView::kFieldColour);
+    EXPECT_NE(hex->mark_of(kMaskByte + 2), HexView::kFieldColour);
 
     // No value is cut: the column is as wide as the longest one.
     const int width = list->GetColumnWidth(2);

@@ -1,13 +1,14 @@
 #include "window_fixture.h"
 
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <unistd.h>
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
+#include <wx/dcclient.h>
 #include <wx/spinctrl.h>
 #include <wx/panel.h>
 #include <wx/scrolwin.h>
@@ -95,16 +96,24 @@ void type_into_enabled_value(MainFrame* frame, const wxString& text) {
     pump_until(nullptr, 100);
 }
 
-// The colour on the screen behind a byte's first digit (left edge, mid height).
-wxString painted_behind(HexView* hex, long position) {
-    const wxPoint at = hex->ClientToScreen(hex->PositionToCoords(position)) + wxPoint(1, 3);
-    wxBitmap pixel(1, 1, 24);
-    wxMemoryDC target(pixel);
-    wxScreenDC screen;
-    target.Blit(0, 0, 1, 1, &screen, at.x, at.y);
+wxString painted_behind(HexView* hex, size_t byte) {
+    hex->Update();
+    const wxRect cell = hex->byte_rect(byte);
+    const wxPoint at = hex->CalcScrolledPosition(cell.GetPosition());
+    wxBitmap pixels(cell.width, cell.height, 24);
+    wxMemoryDC target(pixels);
+    wxClientDC source(hex);
+    target.Blit(0, 0, cell.width, cell.height, &source, at.x, at.y);
     target.SelectObject(wxNullBitmap);
-    const wxImage image = pixel.ConvertToImage();
-    return wxColour(image.GetRed(0, 0), image.GetGreen(0, 0), image.GetBlue(0, 0)).GetAsString(wxC2S_HTML_SYNTAX);
+    const wxImage image = pixels.ConvertToImage();
+    std::map<wxString, int> counts;
+    for (int y = 0; y < cell.height; ++y)
+        for (int x = 0; x < cell.width; ++x)
+            ++counts[wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y)).GetAsString(wxC2S_HTML_SYNTAX)];
+    wxString most;
+    for (const auto& [colour, count] : counts)
+        if (most.empty() || count > counts[most]) most = colour;
+    return most;
 }
 
 void WindowTest::open(const std::string& lang, wxConfigBase* settings) {

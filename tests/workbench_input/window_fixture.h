@@ -36,8 +36,8 @@ wxCheckBox* check_box(MainFrame* frame, const wxString& label);
 void check(MainFrame* frame, wxCheckBox* box);
 class wxButton;
 class HexView;
-// The colour the screen shows behind the hex digit at `position`, "#RRGGBB".
-wxString painted_behind(HexView* hex, long position);
+// The colour that fills most of byte `byte`'s cell on the screen, "#RRGGBB".
+wxString painted_behind(HexView* hex, size_t byte);
 // Clicks a bit button until it reads `label` ("X", "0" or "1").
 void click_bit_to(MainFrame* frame, wxButton* button, const wxString& label);
 // Types `text` into the one enabled spin control of the panel, then Tab.

@@ -54,7 +54,7 @@ TEST_F(WindowTest, NewElementEditThroughThePanelAndRunShowsThePacket) {
         if (frame_->packet_fields()->GetItemText(row, 1) == "digital8_mask")
             mask_shown = frame_->packet_fields()->GetItemText(row, 2).StartsWith("0x10 (00010000)");
     EXPECT_TRUE(mask_shown);
-    EXPECT_NE(frame_->packet_hex()->GetValue().Find("0028  10 00"), wxNOT_FOUND) << frame_->packet_hex()->GetValue();
+    EXPECT_NE(frame_->packet_hex()->text().Find("0028  10 00"), wxNOT_FOUND) << frame_->packet_hex()->text();
 }
 
 TEST_F(WindowTest, SavedJobReopensByteForByteAndADamagedOneChangesNothing) {

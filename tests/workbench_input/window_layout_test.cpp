@@ -96,11 +96,17 @@ TEST_F(WindowTest, SizeAndSashPositionsComeBackOnTheNextStart) {
     EXPECT_EQ(split->GetSashPosition(), sash);
 }
 
-TEST_F(WindowTest, RememberedSizeLargerThanTheScreenIsCutToIt) {
+TEST_F(WindowTest, OpensWithinItsScreenEvenWhenASizeFromALargerScreenWasRemembered) {
     open();
-    frame_->SetSize(3000, 2000);
-    frame_->fit_into(kSmallScreen);
-    EXPECT_TRUE(kSmallScreen.Contains(frame_->GetScreenRect()));
+    const wxRect screen = wxDisplay(frame_).GetClientArea();
+    EXPECT_TRUE(screen.Contains(frame_->GetScreenRect()));
+    frame_->SetSize(screen.width + 1400, screen.height + 800);
+    pump_until(nullptr, 100);
+    delete frame_.get();  // remembers the oversized frame
+
+    open_frame();
+    EXPECT_TRUE(screen.Contains(frame_->GetScreenRect()))
+        << frame_->GetSize().x << "x" << frame_->GetSize().y << " on " << screen.width << "x" << screen.height;
 }
 
 // The picture the README shows (docs/window.png): with VAXO_WINDOW_PNG set
@@ -135,10 +141,10 @@ TEST_F(WindowTest, ScreenshotOfTheWindowWithTheVirtualController) {
     // The hex dump on the screen marks the last edit's byte (the serial
     // interface's flag) and no earlier one.
     HexView* hex = frame_->packet_hex();
-    hex->ShowPosition(0);
+    hex->Scroll(0, 0);
     const wxString changed = HexView::kChangedColour.GetAsString(wxC2S_HTML_SYNTAX);
-    EXPECT_TRUE(pump_until([&] { return painted_behind(hex, hex->position_of(kPacketHeaderSize + 1)) == changed; }));
-    EXPECT_NE(painted_behind(hex, hex->position_of(kPacketHeaderSize + 18)), changed) << "the analogue value's mark stayed";
+    EXPECT_TRUE(pump_until([&] { return painted_behind(hex, kPacketHeaderSize + 1) == changed; }));
+    EXPECT_NE(painted_behind(hex, kPacketHeaderSize + 18), changed) << "the analogue value's mark stayed";
 
     const char* wanted = std::getenv("VAXO_WINDOW_PNG");
     const std::string path = wanted ? wanted : scratch("window.png");

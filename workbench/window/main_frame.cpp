@@ -443,19 +443,16 @@ void MainFrame::show_packet(const PacketRun& run) {
     packet_fields_->SetColumnWidth(2, wxLIST_AUTOSIZE_USEHEADER);
     packet_fields_->SetColumnWidth(2, std::max(values_width, packet_fields_->GetColumnWidth(2)));
 
-    packet_hex_->show(run.block, changed_bytes_);
     const long chosen = packet_fields_->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
-    if (chosen >= 0 && chosen < static_cast<long>(field_bytes_.size()))
-        packet_hex_->mark_field(field_bytes_[chosen].first, field_bytes_[chosen].second);
-    else
-        packet_hex_->mark_field(0, 0);
+    const bool has_field = chosen >= 0 && chosen < static_cast<long>(field_bytes_.size());
+    packet_hex_->show(run.block, changed_bytes_, has_field ? field_bytes_[chosen].first : 0,
+                      has_field ? field_bytes_[chosen].second : 0);
 }
 
 void MainFrame::OnFieldSelected(wxListEvent& event) {
     const long row = event.GetIndex();
     if (row < 0 || row >= static_cast<long>(field_bytes_.size())) return;
     packet_hex_->mark_field(field_bytes_[row].first, field_bytes_[row].second);
-    packet_hex_->ShowPosition(packet_hex_->position_of(field_bytes_[row].first));
 }
 
 Job MainFrame::current_job() const {
