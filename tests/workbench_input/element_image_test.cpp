@@ -58,4 +58,35 @@ TEST_F(WindowTest, ExportWritesTheSavedImageAndImportOfAnOldVersionAddsAnElement
     for (const std::string& path : {out, old, damaged}) std::remove(path.c_str());
 }
 
+// The File menu by keyboard, as a user without a mouse reaches it: Alt+F,
+// then the item's mnemonic; the file dialog's answer is scripted.
+TEST_F(WindowTest, FileMenuExportsAndImportsThroughTheFileDialog) {
+    open();
+    frame_->new_element();
+    const std::string path = scratch("menu.vxel");
+    struct Step {
+        int mnemonic;
+        const char* dialog;
+        size_t elements_after;
+    };
+    for (const Step& step : {Step{'e', "Export element image", 1}, Step{'i', "Import element image", 2}}) {
+        SCOPED_TRACE(step.dialog);
+        file_questions.clear();
+        file_answers = {wxString::FromUTF8(path)};
+        frame_->Raise();
+        frame_->element_list()->SetFocus();
+        pump_until([&] { return wxWindow::FindFocus() == frame_->element_list(); }, 500);
+        simulate_key('f', wxMOD_ALT);
+        pump_until(nullptr, 200);
+        simulate_key(step.mnemonic);
+        ASSERT_TRUE(pump_until([&] { return !file_questions.empty(); })) << "the menu item was not reached";
+        EXPECT_EQ(file_questions[0], step.dialog);
+        ASSERT_TRUE(pump_until([&] { return frame_->element_list()->GetCount() == step.elements_after; }));
+        EXPECT_TRUE(errors.empty()) << errors[0];
+    }
+    const auto& elements = frame_->host().elements();
+    EXPECT_EQ(frame_->host().save(*elements[1]), frame_->host().save(*elements[0]));
+    std::remove(path.c_str());
+}
+
 }  // namespace
