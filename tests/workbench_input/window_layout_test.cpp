@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <unistd.h>
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -26,6 +27,10 @@ namespace {
 
 const wxRect kSmallScreen(0, 0, 1280, 800);
 
+// Set in the child run on a real 1280x800 screen (see below): the window is
+// then checked as it opens, without being fitted by the test.
+bool on_small_screen() { return std::getenv("VAXO_SMALL_SCREEN_RUN") != nullptr; }
+
 bool inside_panel(wxWindow* window, wxWindow* host_window) {
     for (wxWindow* w = window; w; w = w->GetParent())
         if (w == host_window) return true;
@@ -48,7 +53,10 @@ class SmallScreenTest : public WindowTest, public testing::WithParamInterface<co
 TEST_P(SmallScreenTest, EveryButtonAndTheStatusBarAreOnScreen) {
     open(GetParam());
     frame_->new_element();
-    frame_->fit_into(kSmallScreen);
+    if (on_small_screen())
+        ASSERT_EQ(wxDisplay(frame_).GetGeometry(), kSmallScreen) << "not the small screen";
+    else
+        frame_->fit_into(kSmallScreen);
     pump_until(nullptr, 300);
     const wxRect frame = frame_->GetScreenRect();
     EXPECT_TRUE(kSmallScreen.Contains(frame)) << frame.width << "x" << frame.height << " at " << frame.x << "," << frame.y;
@@ -76,6 +84,23 @@ INSTANTIATE_TEST_SUITE_P(At1280x800, SmallScreenTest, testing::Values("", "de"),
                          [](const testing::TestParamInfo<const char*>& info) {
                              return std::string(*info.param ? info.param : "en");
                          });
+
+// The same checks on a real 1280x800 X screen of their own: this test program
+// runs them again in a child under such a screen.
+TEST(SmallScreen, WindowOpensOnA1280x800ScreenWithEverythingOnIt) {
+    if (on_small_screen()) GTEST_SKIP() << "this is the child run";
+    char self[4096] = {};
+    ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
+    const std::string command = "VAXO_SMALL_SCREEN_RUN=1 xvfb-run -a -s '-screen 0 1280x800x24 -nolisten tcp' '" +
+                                std::string(self) + "' --gtest_filter='At1280x800/*:*OpensWithinItsScreen*' 2>&1";
+    std::string out;
+    FILE* child = popen(command.c_str(), "r");
+    ASSERT_NE(child, nullptr);
+    char buffer[512];
+    while (fgets(buffer, sizeof buffer, child)) out += buffer;
+    EXPECT_EQ(pclose(child), 0) << out;
+    EXPECT_NE(out.find("[  PASSED  ] 3 tests"), std::string::npos) << out;
+}
 
 TEST_F(WindowTest, SizeAndSashPositionsComeBackOnTheNextStart) {
     open();  // both windows keep their settings in the fixture's store
