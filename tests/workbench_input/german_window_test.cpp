@@ -10,6 +10,7 @@
 #include <wx/menu.h>
 #include <wx/notebook.h>
 #include <wx/stattext.h>
+#include <wx/stockitem.h>
 
 #include "window_fixture.h"
 #include "workbench/host/install_paths.h"
@@ -80,6 +81,8 @@ TEST_F(WindowTest, GermanWindowHasNoEnglishMenuButtonOrTabLabel) {
     }
     EXPECT_NE(std::find(german.begin(), german.end(), wxString::FromUTF8("Auftrag öffnen...")), german.end());
     EXPECT_NE(std::find(german.begin(), german.end(), "Steuerungen"), german.end());
+    // The toolkit's dialogs (Rename, messages) speak German too.
+    EXPECT_EQ(wxGetStockLabel(wxID_CANCEL, wxSTOCK_NOFLAGS), "Abbrechen");
 }
 
 std::string run(const std::string& command) {
