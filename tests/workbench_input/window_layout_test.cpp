@@ -15,6 +15,7 @@
 #include <wx/scrolwin.h>
 #include <wx/splitter.h>
 #include <wx/statusbr.h>
+#include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
 #include "window_fixture.h"
@@ -150,7 +151,25 @@ TEST_F(WindowTest, ScreenshotOfTheWindowWithTheVirtualController) {
     check(frame_, check_box(frame_, "Analogue 1 (8 Bit)"));
     type_into_enabled_value(frame_, "200");
     check(frame_, check_box(frame_, "Pulse Output"));
-    check(frame_, check_box(frame_, "Serial Interface 1"));
+    wxCheckBox* serial = check_box(frame_, "Serial Interface 1");
+    check(frame_, serial);
+    // The serial text, typed into the text field below its box.
+    wxTextCtrl* text = nullptr;
+    for (wxWindow* child : frame_->host_window()->GetChildren())
+        if (auto* t = dynamic_cast<wxTextCtrl*>(child); t && t->GetPosition().y > serial->GetPosition().y)
+            if (!text || t->GetPosition().y < text->GetPosition().y) text = t;
+    ASSERT_NE(text, nullptr);
+    click_in_view(frame_, text);
+    pump_until([&] { return wxWindow::FindFocus() == text; }, 500);
+    text->SelectAll();
+    wxUIActionSimulator typing;
+    typing.Text("MOVE X=120 Y=45[CR][LF]LASER ON[CR][LF]");
+    typing.Char(WXK_RETURN);
+    ASSERT_TRUE(pump_until([&] {
+        for (const VirtualOutput& out : frame_->virtual_controller()->outputs())
+            if (out.label == "Serial Interface 1") return out.text == "MOVE X=120 Y=45\r\nLASER ON\r\n";
+        return false;
+    })) << "the typed text did not reach the packet";
     frame_->panel_scroller()->Scroll(0, 0);
     // The pointer goes where no tooltip opens, so none covers the panel.
     wxUIActionSimulator().MouseMove(frame_->element_list()->GetScreenRect().GetBottomRight() - wxPoint(10, 10));
@@ -163,13 +182,15 @@ TEST_F(WindowTest, ScreenshotOfTheWindowWithTheVirtualController) {
     frame_->Update();
     pump_until(nullptr, 200);
 
-    // The hex dump on the screen marks the last edit's byte (the serial
-    // interface's flag) and no earlier one.
+    // The hex dump on the screen marks the bytes of the last edit, the
+    // serial text (data offset 56 on), and none of the earlier ones.
     HexView* hex = frame_->packet_hex();
-    hex->Scroll(0, 0);
+    hex->Scroll(0, (kPacketHeaderSize + 56) / HexView::kBytesPerLine - 1);
     const wxString changed = HexView::kChangedColour.GetAsString(wxC2S_HTML_SYNTAX);
-    EXPECT_TRUE(pump_until([&] { return painted_behind(hex, kPacketHeaderSize + 1) == changed; }));
-    EXPECT_NE(painted_behind(hex, kPacketHeaderSize + 18), changed) << "the analogue value's mark stayed";
+    EXPECT_TRUE(pump_until([&] { return painted_behind(hex, kPacketHeaderSize + 56) == changed; }));
+    EXPECT_NE(painted_behind(hex, kPacketHeaderSize + 100), changed) << "past the text nothing changed";
+    EXPECT_FALSE(hex->changed()[kPacketHeaderSize + 18]) << "the analogue value's mark stayed";
+    pump_until(nullptr, 100);
 
     const char* wanted = std::getenv("VAXO_WINDOW_PNG");
     const std::string path = wanted ? wanted : scratch("window.png");

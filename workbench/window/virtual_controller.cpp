@@ -30,6 +30,37 @@ int row_height(const VirtualOutput& out) {
     return kRowHeight;
 }
 
+// A serial text laid out in character cells: printable characters one cell
+// each, a control byte's label its length plus one; a label never breaks
+// across lines, a run of text does.
+struct PlacedPiece {
+    wxString text;
+    bool control;
+    int line, column;
+};
+
+std::vector<PlacedPiece> place_terminal(const std::string& bytes, int cells_per_line) {
+    std::vector<PlacedPiece> placed;
+    int line = 0, column = 0;
+    for (const TerminalPiece& piece : terminal_pieces(bytes)) {
+        if (piece.control) {
+            const int width = static_cast<int>(piece.text.length()) + 1;
+            if (column > 0 && column + width > cells_per_line) ++line, column = 0;
+            placed.push_back({piece.text, true, line, column});
+            column += width;
+            continue;
+        }
+        for (size_t at = 0; at < piece.text.length();) {
+            if (column >= cells_per_line) ++line, column = 0;
+            const size_t take = std::min<size_t>(piece.text.length() - at, cells_per_line - column);
+            placed.push_back({piece.text.Mid(at, take), false, line, column});
+            column += static_cast<int>(take);
+            at += take;
+        }
+    }
+    return placed;
+}
+
 wxString milliseconds(uint32_t us) { return wxString::Format("%.3f ms", us / 1000.0); }
 
 }  // namespace
@@ -72,16 +103,27 @@ void VirtualController::relayout() {
     label_width_ = 0;
     for (const VirtualOutput& out : outputs_) label_width_ = std::max(label_width_, dc.GetTextExtent(out.label).x);
     label_width_ += 12;
+    dc.SetFont(wxFont(wxFontInfo(9).Family(wxFONTFAMILY_TELETYPE)));
+    mono_cell_ = dc.GetTextExtent("M");
+    std::vector<int> heights;
+    for (const VirtualOutput& out : outputs_) {
+        int height = row_height(out);
+        if (out.kind == VirtualOutput::Kind::terminal && out.active) {
+            int lines = 1;
+            for (const PlacedPiece& piece : place_terminal(out.text, terminal_cells())) lines = std::max(lines, piece.line + 1);
+            height = std::max(height, lines * mono_cell_.y + 6);
+        }
+        heights.push_back(height);
+    }
     const int column_width = label_width_ + kContentWidth;
     const int columns = std::max(1, (GetClientSize().x - 2 * kMargin + kColumnGap) / (column_width + kColumnGap));
     int total = 0;
-    for (const VirtualOutput& out : outputs_) total += row_height(out) + 4;
+    for (int height : heights) total += height + 4;
     // Columns of about equal height, rows kept in their order.
     const int target = (total + columns - 1) / columns;
     rows_.clear();
     int column = 0, y = kMargin, tallest = 0;
-    for (const VirtualOutput& out : outputs_) {
-        const int height = row_height(out);
+    for (int height : heights) {
         if (y > kMargin && y - kMargin + height > target && column + 1 < columns) {
             ++column;
             y = kMargin;
@@ -92,6 +134,8 @@ void VirtualController::relayout() {
     }
     SetVirtualSize(kMargin + columns * (column_width + kColumnGap), tallest + kMargin);
 }
+
+int VirtualController::terminal_cells() const { return std::max(8, (kTerminalWidth - 8) / std::max(1, mono_cell_.x)); }
 
 wxRect VirtualController::row_rect(size_t row) const { return row < rows_.size() ? rows_[row] : wxRect(); }
 
@@ -217,20 +261,19 @@ void VirtualController::draw_terminal(wxDC& dc, const VirtualOutput& out, const 
     if (!out.offered || !out.active) {
         dc.DrawText(out.offered ? _("nothing sent") : _("not offered"), x, y);
     } else {
-        for (const TerminalPiece& piece : terminal_pieces(out.text)) {
-            const wxSize extent = dc.GetTextExtent(piece.text);
+        for (const PlacedPiece& piece : place_terminal(out.text, terminal_cells())) {
+            const int px = x + piece.column * mono_cell_.x, py = y + piece.line * mono_cell_.y;
             if (piece.control) {
                 // A control byte as a small label of its own, so it is seen, not acted on.
+                const wxSize extent = dc.GetTextExtent(piece.text);
                 dc.SetPen(wxPen(text));
                 dc.SetBrush(wxBrush(text));
-                dc.DrawRoundedRectangle(x, y, extent.x + 4, extent.y, 2);
-                dc.SetTextForeground(out.offered ? wxColour(25, 25, 25) : *wxWHITE);
-                dc.DrawText(piece.text, x + 2, y);
+                dc.DrawRoundedRectangle(px, py, extent.x + mono_cell_.x / 2, extent.y, 2);
+                dc.SetTextForeground(wxColour(25, 25, 25));
+                dc.DrawText(piece.text, px + mono_cell_.x / 4, py);
                 dc.SetTextForeground(text);
-                x += extent.x + 7;
             } else {
-                dc.DrawText(piece.text, x, y);
-                x += extent.x + 1;
+                dc.DrawText(piece.text, px, py);
             }
         }
     }

@@ -38,6 +38,9 @@ private:
     void draw_terminal(wxDC& dc, const VirtualOutput& out, const wxRect& area) const;
 
     std::vector<VirtualOutput> outputs_;
+    int terminal_cells() const;  // characters a terminal line holds
+
     std::vector<wxRect> rows_;
     int label_width_ = 0;
+    wxSize mono_cell_{7, 14};
 };
