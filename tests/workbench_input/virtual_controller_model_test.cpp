@@ -2,9 +2,12 @@
 // with the workbench's packet layout.
 #include <gtest/gtest.h>
 
+#include <wx/frame.h>
+
 #include "hostkit/controller_description.h"
 #include "plugin/output_flags.h"
 #include "workbench/formats/packet_layout.h"
+#include "workbench/window/virtual_controller.h"
 #include "workbench/window/virtual_controller_model.h"
 
 namespace {
@@ -99,6 +102,32 @@ TEST(VirtualControllerModel, TerminalShowsControlBytesAsNamedPieces) {
             EXPECT_EQ(pieces[i].control, c.pieces[i].second);
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A long serial text wraps onto more terminal lines: its row grows, nothing is cut.
+TEST(VirtualControllerDrawing, LongSerialTextMakesItsRowTallerInsteadOfBeingCut) {
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "terminal");
+    auto* view = new VirtualController(frame);
+    frame->SetClientSize(500, 400);
+    const ControllerConfig controller = make_controller(0, OUT_SERIAL1);
+    auto row_height_for = [&](const std::string& text) {
+        std::vector<uint8_t> block(kPacketHeaderSize + kPacketAreaSize, 0);
+        block[kPacketHeaderSize + 1] = 0x40;  // OUT_SERIAL1 (bit 22, big-endian)
+        std::copy(text.begin(), text.end(), block.begin() + kPacketHeaderSize + 56);
+        view->show(virtual_outputs(decode_packet(block), &controller, false));
+        for (size_t i = 0; i < view->outputs().size(); ++i)
+            if (view->outputs()[i].flag == OUT_SERIAL1) return view->row_rect(i).height;
+        return 0;
+    };
+    const int short_row = row_height_for("OK\r\n");
+    const int long_row = row_height_for(std::string(199, 'A') + "\n");
+    EXPECT_GT(short_row, 0);
+    EXPECT_GE(long_row, 4 * short_row) << "199 characters need several lines";
+    delete frame;
 }
 
 }  // namespace
