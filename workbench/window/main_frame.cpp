@@ -358,7 +358,8 @@ Element* MainFrame::duplicate_element() {
     if (!original) return nullptr;
     const std::vector<uint8_t> image = host_.save(*original);  // copied before the next save or load
     int32_t status = 0;
-    Element* copy = host_.create_element(original->name + " copy", host_window_, status);
+    const wxString name = with_values(_("%1 copy"), {wxString::FromUTF8(original->name)});
+    Element* copy = host_.create_element(name.utf8_string(), host_window_, status);
     if (!copy) return nullptr;
     host_.load(*copy, image);
     copy->changed = true;
