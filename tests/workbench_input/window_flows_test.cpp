@@ -20,55 +20,13 @@
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
-#include "support/gui_pump.h"
-#include <wx/utils.h>
-
-#include "support/plugin_loader.h"
-#include "workbench/window/main_frame.h"
+#include "window_fixture.h"
+#include "workbench/window/hex_view.h"
 #include "workbench/window/panel_probe.h"
 #include "workbench/host/plugin_host.h"
 #include "workbench/commands/session.h"
 
 namespace {
-
-void simulate_click(wxWindow* window) {
-    wxUIActionSimulator sim;
-    sim.MouseMove(window->GetScreenRect().GetPosition() + window->GetSize() / 2);
-    pump_until(nullptr, 30);
-    sim.MouseClick();
-}
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// A workbench window on the plug-in of this build, shown and painted.
-class WindowTest : public testing::Test {
-protected:
-    void open(const std::string& lang = "") {
-        Options options;
-        options.plugin_path = default_plugin_path();
-        options.lang = lang;
-        std::string error;
-        ASSERT_TRUE(open_session(options, session_, error)) << error;
-        frame_ = new MainFrame(*session_.host);
-        frame_->SetPosition(wxPoint(0, 0));
-        frame_->Show();
-        pump_until(nullptr, 200);
-    }
-    void TearDown() override {
-        delete frame_;  // now, while the session it drives still exists
-    }
-    std::string scratch(const std::string& name) {
-        return testing::TempDir() + "vaxo-window-" + std::to_string(getpid()) + "-" + name;
-    }
-
-    Session session_;
-    MainFrame* frame_ = nullptr;
-};
 
 TEST_F(WindowTest, NewElementEditThroughThePanelAndRunShowsThePacket) {
     open();
@@ -96,8 +54,7 @@ TEST_F(WindowTest, NewElementEditThroughThePanelAndRunShowsThePacket) {
         if (frame_->packet_fields()->GetItemText(row, 1) == "digital8_mask")
             mask_shown = frame_->packet_fields()->GetItemText(row, 2).StartsWith("0x10 (00010000)");
     EXPECT_TRUE(mask_shown);
-    EXPECT_NE(frame_->packet_hex()->GetValue().Find("0020  00 00 20 00 00 00 00 00 10 00"), wxNOT_FOUND)
-        << frame_->packet_hex()->GetValue();
+    EXPECT_NE(frame_->packet_hex()->text().Find("0028  10 00"), wxNOT_FOUND) << frame_->packet_hex()->text();
 }
 
 TEST_F(WindowTest, SavedJobReopensByteForByteAndADamagedOneChangesNothing) {

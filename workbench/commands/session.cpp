@@ -29,13 +29,3 @@ bool open_session(const Options& options, Session& session, std::string& error) 
     session.host->report_controllers(controllers);
     return true;
 }
-
-bool read_image_file(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
-    if (!read_regular_file(path, kImageSize, "a saved image", bytes, error)) return false;
-    const std::string problem = check_image_size(bytes);
-    if (!problem.empty()) {
-        error = path + ": not a saved image: " + problem;
-        return false;
-    }
-    return true;
-}

@@ -8,6 +8,7 @@
 
 #include "workbench/commands/command_line.h"
 #include "workbench/formats/controller_set.h"
+#include "workbench/formats/image_file.h"
 #include "hostlib/qeltwx/qeltwx.h"
 #include "workbench/host/plugin_host.h"
 #include "hostkit/plugin_library.h"
@@ -25,6 +26,3 @@ bool open_session(const Options& options, Session& session, std::string& error);
 
 // The controller set the options name.
 bool options_controllers(const Options& options, ControllerSet& set, std::string& error);
-
-// Reads a saved image and checks its size; `error` names the file.
-bool read_image_file(const std::string& path, std::vector<uint8_t>& bytes, std::string& error);

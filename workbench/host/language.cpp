@@ -23,5 +23,7 @@ bool set_panel_language(const std::string& lang, const std::string& locale_dir, 
                 qeltTranslator::kTranslationDomain + ".mo)";
         return false;
     }
+    // The toolkit's own texts (the OK and Cancel of its dialogs), where installed.
+    translations->AddStdCatalog();
     return true;
 }

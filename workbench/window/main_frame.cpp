@@ -1,24 +1,37 @@
 #include "workbench/window/main_frame.h"
 
+#include <algorithm>
+
 #include <wx/bitmap.h>
 #include <wx/button.h>
-#include <wx/filedlg.h>
+#include <wx/display.h>
+#include <wx/filename.h>
+#include <wx/intl.h>
 #include <wx/listbox.h>
 #include <wx/listctrl.h>
 #include <wx/menu.h>
-#include <wx/msgdlg.h>
 #include <wx/notebook.h>
 #include <wx/panel.h>
+#include <wx/persist/splitter.h>
+#include <wx/persist/toplevel.h>
 #include <wx/scrolwin.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
+#include <wx/splitter.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/textdlg.h>
 
+#include "workbench/formats/image_file.h"
 #include "workbench/formats/image_layout.h"
-#include "workbench/host/plugin_host.h"
 #include "workbench/formats/report.h"
+#include "workbench/host/plugin_host.h"
+#include "workbench/window/controllers_text.h"
+#include "workbench/window/hex_view.h"
+#include "workbench/window/virtual_controller.h"
+#include "workbench/window/window_settings.h"
+#include "workbench/window/window_text.h"
 
 namespace {
 
@@ -29,37 +42,65 @@ enum {
     ID_RENAME,
     ID_RUN,
     ID_LOAD_CONTROLLERS,
+    ID_IMPORT_IMAGE,
+    ID_EXPORT_IMAGE,
 };
 
-wxTextCtrl* monospace_view(wxWindow* parent) {
-    auto* view = new wxTextCtrl(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(560, 200),
-                                wxTE_MULTILINE | wxTE_READONLY | wxTE_DONTWRAP);
+// What the window asks for when there is room: wide enough for the element
+// list, the panel and the packet side by side.
+const wxSize kPreferredSize(1440, 900);
+
+wxTextCtrl* monospace_view(wxWindow* parent, long wrap) {
+    auto* view = new wxTextCtrl(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                                wxTE_MULTILINE | wxTE_READONLY | wrap);
     view->SetFont(wxFont(wxFontInfo(9).Family(wxFONTFAMILY_TELETYPE)));
     return view;
 }
 
+wxSplitterWindow* splitter(wxWindow* parent, const char* name) {
+    auto* split = new wxSplitterWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                       wxSP_LIVE_UPDATE | wxSP_3DSASH, name);
+    split->SetMinimumPaneSize(60);
+    return split;
+}
+
+wxString job_wildcard() { return _("Workbench jobs (*.vxjob)|*.vxjob|All files|*"); }
+wxString image_wildcard() { return _("Element images (*.vxel)|*.vxel|All files|*"); }
+
 }  // namespace
 
-MainFrame::MainFrame(PluginHost& host)
-    : wxFrame(nullptr, wxID_ANY, "vaxo-workbench", wxDefaultPosition, wxSize(1560, 900)), host_(host) {
+MainFrame::MainFrame(PluginHost& host, wxConfigBase* settings)
+    : wxFrame(nullptr, wxID_ANY, "vaxo-workbench", wxDefaultPosition, kPreferredSize, wxDEFAULT_FRAME_STYLE,
+              "vaxo-workbench"),
+      host_(host),
+      dialogs_(toolkit_dialogs()) {
+    WindowSettings::use(settings);
     build_menu();
-    auto* root = new wxPanel(this);
-    auto* columns = new wxBoxSizer(wxHORIZONTAL);
-    columns->Add(build_left(root), 0, wxEXPAND | wxALL, 6);
+    main_split_ = splitter(this, "elements_split");
+    wxWindow* left = build_left(main_split_);
+    work_split_ = splitter(main_split_, "panel_split");
 
     // The plug-in's panel goes into host_window_, a window that the host
-    // owns and hands over empty; the scroller only keeps it reachable.
-    panel_scroller_ = new wxScrolledWindow(root, wxID_ANY);
-    panel_scroller_->SetScrollRate(0, 10);
+    // owns and hands over empty; the scroller keeps all of it reachable.
+    panel_scroller_ = new wxScrolledWindow(work_split_, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                           wxVSCROLL | wxHSCROLL);
+    panel_scroller_->SetScrollRate(10, 10);
+    panel_scroller_->ShowScrollbars(wxSHOW_SB_DEFAULT, wxSHOW_SB_DEFAULT);
     host_window_ = new wxPanel(panel_scroller_, wxID_ANY);
     auto* scroll_sizer = new wxBoxSizer(wxVERTICAL);
     scroll_sizer->Add(host_window_, 0, wxALL, 4);
     panel_scroller_->SetSizer(scroll_sizer);
-    panel_scroller_->SetMinSize(wxSize(380, 300));
-    columns->Add(panel_scroller_, 0, wxEXPAND | wxTOP | wxBOTTOM, 6);
 
-    columns->Add(build_right(root), 1, wxEXPAND | wxALL, 6);
-    root->SetSizer(columns);
+    notebook_ = new wxNotebook(work_split_, wxID_ANY);
+    notebook_->AddPage(build_packet_page(notebook_), _("Packet"));
+    image_view_ = monospace_view(notebook_, wxTE_DONTWRAP);
+    notebook_->AddPage(image_view_, _("Saved image"));
+    controllers_view_ = monospace_view(notebook_, wxTE_WORDWRAP);
+    notebook_->AddPage(controllers_view_, _("Controllers"));
+
+    main_split_->SplitVertically(left, work_split_, left->GetBestSize().x + 12);
+    work_split_->SplitVertically(panel_scroller_, notebook_, 380);
+    work_split_->SetSashGravity(0.0);
     CreateStatusBar();
 
     host_.on_refresh = [this](Element&) {
@@ -74,6 +115,8 @@ MainFrame::MainFrame(PluginHost& host)
     Bind(wxEVT_MENU, &MainFrame::OnOpen, this, wxID_OPEN);
     Bind(wxEVT_MENU, &MainFrame::OnSave, this, wxID_SAVE);
     Bind(wxEVT_MENU, &MainFrame::OnSaveAs, this, wxID_SAVEAS);
+    Bind(wxEVT_MENU, &MainFrame::OnImportImage, this, ID_IMPORT_IMAGE);
+    Bind(wxEVT_MENU, &MainFrame::OnExportImage, this, ID_EXPORT_IMAGE);
     Bind(wxEVT_MENU, &MainFrame::OnLoadControllers, this, ID_LOAD_CONTROLLERS);
     Bind(wxEVT_MENU, &MainFrame::OnQuit, this, wxID_EXIT);
     Bind(wxEVT_BUTTON, &MainFrame::OnNew, this, ID_NEW);
@@ -81,35 +124,68 @@ MainFrame::MainFrame(PluginHost& host)
     Bind(wxEVT_BUTTON, &MainFrame::OnDelete, this, ID_DELETE);
     Bind(wxEVT_BUTTON, &MainFrame::OnRename, this, ID_RENAME);
     Bind(wxEVT_BUTTON, &MainFrame::OnRun, this, ID_RUN);
+    Bind(wxEVT_CLOSE_WINDOW, &MainFrame::OnClose, this);
     element_list_->Bind(wxEVT_LISTBOX, &MainFrame::OnListSelect, this);
+    packet_fields_->Bind(wxEVT_LIST_ITEM_SELECTED, &MainFrame::OnFieldSelected, this);
+    packet_fields_->Bind(wxEVT_LIST_ITEM_DESELECTED, [this](wxListEvent&) { packet_hex_->mark_field(0, 0); });
+
+    restore_layout();
     refresh_views();
 }
 
 MainFrame::~MainFrame() {
+    // Saved now, while every window still has its size; the toolkit saves
+    // them once more as they are destroyed, into the store that stays open.
+    wxPersistenceManager& settings = wxPersistenceManager::Get();
+    for (void* window : std::initializer_list<void*>{fields_split_, packet_split_, work_split_, main_split_,
+                                                     static_cast<wxTopLevelWindow*>(this)})
+        settings.Save(window);
+    WindowSettings::flush();
     host_.on_refresh = nullptr;
     while (!host_.elements().empty()) host_.delete_element(host_.elements().back().get());
     host_.reset_gui();
 }
 
+void MainFrame::restore_layout() {
+    const int display = wxDisplay::GetFromPoint(GetPosition());
+    fit_into(wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea());
+    wxPersistenceManager::Get().RegisterAndRestore(static_cast<wxTopLevelWindow*>(this));
+    // A size remembered on a larger screen must not push the buttons off this one.
+    fit_into(wxDisplay(this).GetClientArea());
+    Layout();
+    for (wxSplitterWindow* split : {main_split_, work_split_, packet_split_, fields_split_})
+        wxPersistenceManager::Get().RegisterAndRestore(split);
+}
+
+void MainFrame::fit_into(const wxRect& area) {
+    wxRect rect = GetRect();
+    rect.SetSize(wxSize(std::min(rect.width, area.width), std::min(rect.height, area.height)));
+    if (!area.Contains(rect)) rect = rect.CenterIn(area);
+    SetSize(rect);
+}
+
 void MainFrame::build_menu() {
     auto* file = new wxMenu;
-    file->Append(wxID_OPEN, "&Open job...\tCtrl+O");
-    file->Append(wxID_SAVE, "&Save job\tCtrl+S");
-    file->Append(wxID_SAVEAS, "Save job &as...");
+    file->Append(wxID_OPEN, _("&Open job...") + "\tCtrl+O");
+    file->Append(wxID_SAVE, _("&Save job") + "\tCtrl+S");
+    file->Append(wxID_SAVEAS, _("Save job &as..."));
     file->AppendSeparator();
-    file->Append(ID_LOAD_CONTROLLERS, "Load &controllers...");
+    file->Append(ID_IMPORT_IMAGE, _("&Import element image..."));
+    file->Append(ID_EXPORT_IMAGE, _("&Export element image..."));
     file->AppendSeparator();
-    file->Append(wxID_EXIT, "&Quit\tCtrl+Q");
+    file->Append(ID_LOAD_CONTROLLERS, _("Load &controllers...") + "\tCtrl+L");
+    file->AppendSeparator();
+    file->Append(wxID_EXIT, _("&Quit") + "\tCtrl+Q");
     auto* element = new wxMenu;
-    element->Append(ID_NEW, "&New\tCtrl+N");
-    element->Append(ID_DUPLICATE, "&Duplicate\tCtrl+D");
-    element->Append(ID_DELETE, "De&lete");
-    element->Append(ID_RENAME, "&Rename...\tF2");
+    element->Append(ID_NEW, _("&New") + "\tCtrl+N");
+    element->Append(ID_DUPLICATE, _("&Duplicate") + "\tCtrl+D");
+    element->Append(ID_DELETE, _("De&lete"));
+    element->Append(ID_RENAME, _("&Rename...") + "\tF2");
     element->AppendSeparator();
-    element->Append(ID_RUN, "R&un\tF5");
+    element->Append(ID_RUN, _("R&un") + "\tF5");
     auto* bar = new wxMenuBar;
-    bar->Append(file, "&File");
-    bar->Append(element, "&Element");
+    bar->Append(file, _("&File"));
+    bar->Append(element, _("&Element"));
     SetMenuBar(bar);
 }
 
@@ -125,55 +201,52 @@ wxWindow* MainFrame::build_left(wxWindow* parent) {
     auto* name = new wxStaticText(panel, wxID_ANY, wxString::FromUTF8(type.name));
     name->SetFont(name->GetFont().Bold());
     header->Add(name, 0, wxALIGN_CENTER_VERTICAL);
-    sizer->Add(header, 0, wxBOTTOM, 2);
+    sizer->Add(header, 0, wxALL, 6);
     auto* description = new wxStaticText(panel, wxID_ANY, wxString::FromUTF8(type.description));
-    description->Wrap(220);
-    sizer->Add(description, 0, wxBOTTOM, 8);
+    description->Wrap(190);
+    sizer->Add(description, 0, wxLEFT | wxRIGHT | wxBOTTOM, 6);
 
-    sizer->Add(new wxStaticText(panel, wxID_ANY, "Elements"), 0, wxBOTTOM, 2);
-    element_list_ = new wxListBox(panel, wxID_ANY, wxDefaultPosition, wxSize(220, 300));
-    sizer->Add(element_list_, 1, wxEXPAND | wxBOTTOM, 4);
+    sizer->Add(new wxStaticText(panel, wxID_ANY, _("Elements")), 0, wxLEFT | wxRIGHT | wxBOTTOM, 6);
+    element_list_ = new wxListBox(panel, wxID_ANY, wxDefaultPosition, wxSize(190, 120));
+    sizer->Add(element_list_, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
     auto* buttons = new wxGridSizer(2, 2, 4, 4);
-    new_button_ = new wxButton(panel, ID_NEW, "New");
+    new_button_ = new wxButton(panel, ID_NEW, _("New"));
     buttons->Add(new_button_, 0, wxEXPAND);
-    buttons->Add(new wxButton(panel, ID_DUPLICATE, "Duplicate"), 0, wxEXPAND);
-    buttons->Add(new wxButton(panel, ID_DELETE, "Delete"), 0, wxEXPAND);
-    buttons->Add(new wxButton(panel, ID_RENAME, "Rename"), 0, wxEXPAND);
-    sizer->Add(buttons, 0, wxEXPAND);
+    buttons->Add(new wxButton(panel, ID_DUPLICATE, _("Duplicate")), 0, wxEXPAND);
+    buttons->Add(new wxButton(panel, ID_DELETE, _("Delete")), 0, wxEXPAND);
+    buttons->Add(new wxButton(panel, ID_RENAME, _("Rename")), 0, wxEXPAND);
+    sizer->Add(buttons, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
     panel->SetSizer(sizer);
     return panel;
 }
 
-wxWindow* MainFrame::build_right(wxWindow* parent) {
-    auto* panel = new wxPanel(parent);
+wxWindow* MainFrame::build_packet_page(wxWindow* parent) {
+    auto* page = new wxPanel(parent);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
-    auto* notebook = new wxNotebook(panel, wxID_ANY);
+    auto* top = new wxBoxSizer(wxHORIZONTAL);
+    run_button_ = new wxButton(page, ID_RUN, _("Run"));
+    top->Add(run_button_, 0, wxRIGHT, 8);
+    top->Add(new wxStaticText(page, wxID_ANY,
+                              _("The packet follows every edit; Run asks for it again.")),
+             0, wxALIGN_CENTER_VERTICAL);
+    sizer->Add(top, 0, wxALL, 4);
 
-    auto* packet_page = new wxPanel(notebook);
-    auto* packet_sizer = new wxBoxSizer(wxVERTICAL);
-    run_button_ = new wxButton(packet_page, ID_RUN, "Run");
-    packet_sizer->Add(run_button_, 0, wxBOTTOM, 4);
-    auto* packet_views = new wxBoxSizer(wxHORIZONTAL);
-    packet_fields_ = new wxListCtrl(packet_page, wxID_ANY, wxDefaultPosition, wxSize(420, 300),
+    packet_split_ = splitter(page, "packet_split");
+    virtual_controller_ = new VirtualController(packet_split_);
+    fields_split_ = splitter(packet_split_, "fields_split");
+    packet_fields_ = new wxListCtrl(fields_split_, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                     wxLC_REPORT | wxLC_SINGLE_SEL);
-    packet_fields_->AppendColumn("Offset", wxLIST_FORMAT_RIGHT, 60);
-    packet_fields_->AppendColumn("Field", wxLIST_FORMAT_LEFT, 170);
-    packet_fields_->AppendColumn("Value", wxLIST_FORMAT_LEFT, 260);
-    packet_views->Add(packet_fields_, 0, wxEXPAND | wxRIGHT, 4);
-    packet_hex_ = monospace_view(packet_page);
-    packet_views->Add(packet_hex_, 1, wxEXPAND);
-    packet_sizer->Add(packet_views, 1, wxEXPAND);
-    packet_page->SetSizer(packet_sizer);
-    notebook->AddPage(packet_page, "Packet");
-
-    image_view_ = monospace_view(notebook);
-    notebook->AddPage(image_view_, "Saved image");
-    controllers_view_ = monospace_view(notebook);
-    notebook->AddPage(controllers_view_, "Controllers");
-
-    sizer->Add(notebook, 1, wxEXPAND);
-    panel->SetSizer(sizer);
-    return panel;
+    packet_fields_->AppendColumn(_("Offset"), wxLIST_FORMAT_RIGHT, 60);
+    packet_fields_->AppendColumn(_("Field"), wxLIST_FORMAT_LEFT, 170);
+    packet_fields_->AppendColumn(_("Value"), wxLIST_FORMAT_LEFT, 120);
+    packet_hex_ = new HexView(fields_split_);
+    fields_split_->SplitVertically(packet_fields_, packet_hex_, -300);
+    fields_split_->SetSashGravity(1.0);
+    packet_split_->SplitHorizontally(virtual_controller_, fields_split_, -280);
+    packet_split_->SetSashGravity(0.5);
+    sizer->Add(packet_split_, 1, wxEXPAND);
+    page->SetSizer(sizer);
+    return page;
 }
 
 int MainFrame::selected_row() const {
@@ -182,6 +255,13 @@ int MainFrame::selected_row() const {
     for (size_t i = 0; i < elements.size(); ++i)
         if (elements[i].get() == selected) return static_cast<int>(i);
     return wxNOT_FOUND;
+}
+
+bool MainFrame::has_unsaved_changes() const {
+    if (list_changed_) return true;
+    for (const auto& element : host_.elements())
+        if (element->changed) return true;
+    return false;
 }
 
 void MainFrame::refresh_list() {
@@ -201,20 +281,50 @@ void MainFrame::refresh_list() {
 
 void MainFrame::refresh_views() {
     refresh_list();
-    controllers_view_->ChangeValue(wxString::FromUTF8(format_controllers(host_.controllers())));
+    controllers_view_->ChangeValue(controllers_text(host_.controllers()));
     Element* selected = host_.selected();
     if (selected) {
         const std::vector<uint8_t> image = host_.save(*selected);
         image_view_->ChangeValue(wxString::FromUTF8(hex_dump(image) + "\n" + format_image(decode_image(image), image)));
     } else {
-        image_view_->ChangeValue("no element selected");
+        image_view_->ChangeValue(_("No element is selected."));
     }
-    bool changed = false;
-    for (const auto& element : host_.elements()) changed = changed || element->changed;
+    refresh_packet();
     SetTitle(wxString("vaxo-workbench") + (job_path_.empty() ? "" : " - " + wxString::FromUTF8(job_path_)) +
-             (changed ? " *" : ""));
-    SetStatusText(wxString::Format("%zu elements, %zu controllers", host_.elements().size(),
-                                   host_.controllers().size()));
+             (has_unsaved_changes() ? " *" : ""));
+    SetStatusText(with_values(_("%1 elements, %2 controllers"),
+                              {wxString::Format("%zu", host_.elements().size()),
+                               wxString::Format("%zu", host_.controllers().size())}));
+}
+
+void MainFrame::refresh_packet() {
+    Element* selected = host_.selected();
+    const PacketRun run = selected ? host_.run(*selected) : PacketRun();
+    // The marks say what the last edit changed: they stay until a packet of
+    // the same element differs again, and go with another element.
+    if (selected != shown_element_) {
+        changed_bytes_.assign(run.block.size(), false);
+    } else if (run.block != shown_block_) {
+        changed_bytes_.assign(run.block.size(), false);
+        for (size_t i = 0; i < run.block.size(); ++i)
+            changed_bytes_[i] = i >= shown_block_.size() || run.block[i] != shown_block_[i];
+    }
+    shown_element_ = selected;
+    shown_block_ = run.block;
+    show_packet(run);
+
+    std::vector<VirtualOutput> outputs;
+    if (selected && run.info.status == 1) {
+        const Controller* controller = nullptr;
+        for (const Controller& c : host_.controllers())
+            if (c.config.controller_index == run.info.controller) controller = &c;
+        const std::vector<uint8_t> image = host_.save(*selected);
+        DecodedImage decoded = decode_image(image);
+        const DecodedField* pulse = find_field(decoded, "pulse_flags");
+        const bool pulse_on = pulse && !pulse->values.empty() && (pulse->values[0] & 1);
+        outputs = virtual_outputs(decode_packet(run.block), controller ? &controller->config : nullptr, pulse_on);
+    }
+    virtual_controller_->show(std::move(outputs));
 }
 
 void MainFrame::after_panel_change() {
@@ -222,15 +332,18 @@ void MainFrame::after_panel_change() {
     host_window_->Fit();
     panel_scroller_->FitInside();
     panel_scroller_->Layout();
+    // The panel's pane is at least as wide as the panel and its scroll bar.
+    const int needed = host_window_->GetSize().x + 8 + wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, panel_scroller_) + 4;
+    if (work_split_->GetSashPosition() < needed) work_split_->SetSashPosition(needed);
     Layout();
 }
 
 Element* MainFrame::new_element() {
     int32_t status = 0;
     Element* element =
-        host_.create_element("Element " + std::to_string(next_number_++), host_window_, status);
+        host_.create_element(_("Element").utf8_string() + " " + std::to_string(next_number_++), host_window_, status);
     if (!element) {
-        SetStatusText(wxString::Format("the plug-in refused a new element (status %d)", status));
+        SetStatusText(with_values(_("The plug-in refused a new element (status %1)."), {wxString::Format("%d", status)}));
         return nullptr;
     }
     element->changed = true;
@@ -245,7 +358,8 @@ Element* MainFrame::duplicate_element() {
     if (!original) return nullptr;
     const std::vector<uint8_t> image = host_.save(*original);  // copied before the next save or load
     int32_t status = 0;
-    Element* copy = host_.create_element(original->name + " copy", host_window_, status);
+    const wxString name = with_values(_("%1 copy"), {wxString::FromUTF8(original->name)});
+    Element* copy = host_.create_element(name.utf8_string(), host_window_, status);
     if (!copy) return nullptr;
     host_.load(*copy, image);
     copy->changed = true;
@@ -258,6 +372,7 @@ bool MainFrame::delete_element() {
     const int row = selected_row();
     if (row == wxNOT_FOUND) return false;
     host_.delete_element(host_.selected());
+    list_changed_ = true;
     const auto& elements = host_.elements();
     if (!elements.empty()) host_.select(elements[std::min<size_t>(row, elements.size() - 1)].get());
     refresh_views();
@@ -284,32 +399,61 @@ bool MainFrame::select_element(int row) {
 PacketRun MainFrame::run_element() {
     PacketRun run;
     if (Element* selected = host_.selected()) run = host_.run(*selected);
-    show_packet(run);
+    refresh_packet();
     return run;
 }
 
 void MainFrame::show_packet(const PacketRun& run) {
-    packet_fields_->DeleteAllItems();
-    long row = 0;
-    auto add = [&](const wxString& offset, const wxString& name, const wxString& value) {
-        packet_fields_->InsertItem(row, offset);
-        packet_fields_->SetItem(row, 1, name);
-        packet_fields_->SetItem(row, 2, value);
-        ++row;
+    struct Row {
+        wxString offset, name, value;
+        uint32_t at, size;
     };
-    add("", "status", wxString::Format("%d", run.info.status));
-    add("", "controller", wxString::Format("%u", run.info.controller));
-    add("", "code", wxString::Format("%d", run.info.code));
+    std::vector<Row> rows = {
+        {"", "status", wxString::Format("%d", run.info.status), 0, 0},
+        {"", "controller", wxString::Format("%u", run.info.controller), 0, 0},
+        {"", "code", wxString::Format("%d", run.info.code), 0, 0},
+    };
     if (run.info.status == 1) {
-        add("", "flags", wxString::Format("0x%08X", run.info.flags));
+        rows.push_back({"", "flags", wxString::Format("0x%08X", run.info.flags), 0, 0});
         for (const PacketField& field : decode_packet(run.block)) {
+            const PacketFieldLayout& layout = *field.layout;
             const std::vector<int64_t> values(field.values.begin(), field.values.end());
-            const std::string shown = field.layout->is_text ? "\"" + escape_text(field.text) + "\""
-                                                          : format_values(field.layout->name, field.layout->width, values);
-            add(wxString::Format("%u", field.layout->offset), field.layout->name, wxString::FromUTF8(shown));
+            const std::string shown = layout.is_text ? "\"" + escape_text(field.text) + "\""
+                                                     : format_values(layout.name, layout.width, values);
+            rows.push_back({wxString::Format("%u", layout.offset), layout.name, wxString::FromUTF8(shown),
+                            layout.offset, uint32_t{layout.width} * layout.count});
         }
     }
-    packet_hex_->ChangeValue(wxString::FromUTF8(hex_dump(run.block)));
+    // Rows are rewritten in place, so the chosen field stays chosen across edits.
+    if (packet_fields_->GetItemCount() != static_cast<int>(rows.size())) {
+        packet_fields_->DeleteAllItems();
+        for (size_t i = 0; i < rows.size(); ++i) packet_fields_->InsertItem(static_cast<long>(i), wxString());
+    }
+    field_bytes_.clear();
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const long row = static_cast<long>(i);
+        const Row& r = rows[i];
+        if (packet_fields_->GetItemText(row, 0) != r.offset) packet_fields_->SetItem(row, 0, r.offset);
+        if (packet_fields_->GetItemText(row, 1) != r.name) packet_fields_->SetItem(row, 1, r.name);
+        if (packet_fields_->GetItemText(row, 2) != r.value) packet_fields_->SetItem(row, 2, r.value);
+        field_bytes_.emplace_back(r.at, r.size);
+    }
+    // The value column takes the width of its longest value, never less than its heading.
+    packet_fields_->SetColumnWidth(2, wxLIST_AUTOSIZE);
+    const int values_width = packet_fields_->GetColumnWidth(2);
+    packet_fields_->SetColumnWidth(2, wxLIST_AUTOSIZE_USEHEADER);
+    packet_fields_->SetColumnWidth(2, std::max(values_width, packet_fields_->GetColumnWidth(2)));
+
+    const long chosen = packet_fields_->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
+    const bool has_field = chosen >= 0 && chosen < static_cast<long>(field_bytes_.size());
+    packet_hex_->show(run.block, changed_bytes_, has_field ? field_bytes_[chosen].first : 0,
+                      has_field ? field_bytes_[chosen].second : 0);
+}
+
+void MainFrame::OnFieldSelected(wxListEvent& event) {
+    const long row = event.GetIndex();
+    if (row < 0 || row >= static_cast<long>(field_bytes_.size())) return;
+    packet_hex_->mark_field(field_bytes_[row].first, field_bytes_[row].second);
 }
 
 Job MainFrame::current_job() const {
@@ -333,9 +477,9 @@ void MainFrame::replace_job(const Job& job) {
         if (element) host_.load(*element, saved.image);
     }
     next_number_ = static_cast<int>(job.elements.size()) + 1;
+    shown_element_ = nullptr;
     if (!host_.elements().empty()) host_.select(host_.elements().front().get());
     after_panel_change();
-    show_packet(PacketRun());
     refresh_views();
 }
 
@@ -344,6 +488,7 @@ bool MainFrame::open_job(const std::string& path, std::string& error) {
     if (!load_job(path, job, error)) return false;
     replace_job(job);
     job_path_ = path;
+    list_changed_ = false;
     refresh_views();
     return true;
 }
@@ -351,6 +496,7 @@ bool MainFrame::open_job(const std::string& path, std::string& error) {
 bool MainFrame::save_job(const std::string& path, std::string& error) {
     if (!::save_job(path, current_job(), error)) return false;
     job_path_ = path;
+    list_changed_ = false;
     for (const auto& element : host_.elements()) element->changed = false;
     refresh_views();
     return true;
@@ -360,9 +506,63 @@ bool MainFrame::load_controllers(const std::string& path, std::string& error) {
     Job job = current_job();
     if (!load_controller_file(path, job.controllers, error)) return false;
     replace_job(job);
+    // The new controllers' rules may have changed the elements: they are the job's to save.
     for (const auto& element : host_.elements()) element->changed = true;
     refresh_views();
     return true;
+}
+
+Element* MainFrame::import_image(const std::string& path, std::string& error) {
+    std::vector<uint8_t> image;
+    if (!read_image_file(path, image, error)) return nullptr;
+    int32_t status = 0;
+    const std::string name = wxFileName(wxString::FromUTF8(path)).GetName().utf8_string();
+    Element* element = host_.create_element(name.empty() ? "image" : name, host_window_, status);
+    if (!element) {
+        error = "the plug-in refused a new element (status " + std::to_string(status) + ")";
+        return nullptr;
+    }
+    host_.load(*element, image);
+    element->changed = true;
+    host_.select(element);
+    after_panel_change();
+    refresh_views();
+    return element;
+}
+
+bool MainFrame::export_image(const std::string& path, std::string& error) {
+    Element* selected = host_.selected();
+    if (!selected) {
+        error = "no element is selected";
+        return false;
+    }
+    return write_image_file(path, host_.save(*selected), error);
+}
+
+bool MainFrame::settle_unsaved_changes(const wxString& action) {
+    if (!has_unsaved_changes()) return true;
+    switch (dialogs_.ask_save(this, action)) {
+        case SaveChoice::save: return save_or_save_as();
+        case SaveChoice::discard: return true;
+        default: return false;
+    }
+}
+
+// Saves to the job's file, or asks for one; false when nothing was saved.
+bool MainFrame::save_or_save_as() {
+    wxString path = wxString::FromUTF8(job_path_);
+    if (path.empty()) path = dialogs_.choose_file(this, _("Save job"), job_wildcard(), "job.vxjob", true);
+    if (path.empty()) return false;
+    std::string error;
+    if (save_job(path.utf8_string(), error)) return true;
+    report_error(error, _("Cannot save"), false);
+    return false;
+}
+
+void MainFrame::report_error(const std::string& error, const wxString& title, bool nothing_changed) {
+    wxString message = wxString::FromUTF8(error);
+    if (nothing_changed) message += "\n\n" + _("Nothing was changed.");
+    dialogs_.show_error(this, message, title);
 }
 
 void MainFrame::OnNew(wxCommandEvent&) { new_element(); }
@@ -372,7 +572,8 @@ void MainFrame::OnDelete(wxCommandEvent&) { delete_element(); }
 void MainFrame::OnRename(wxCommandEvent&) {
     Element* selected = host_.selected();
     if (!selected) return;
-    const wxString name = wxGetTextFromUser("Name of the element", "Rename", wxString::FromUTF8(selected->name), this);
+    const wxString name =
+        wxGetTextFromUser(_("Name of the element"), _("Rename"), wxString::FromUTF8(selected->name), this);
     if (!name.empty()) rename_element(name.utf8_string());
 }
 
@@ -383,38 +584,54 @@ void MainFrame::OnListSelect(wxCommandEvent& event) {
 }
 
 void MainFrame::OnOpen(wxCommandEvent&) {
-    wxFileDialog dialog(this, "Open job", "", "", "Workbench jobs (*.vxjob)|*.vxjob|All files|*",
-                        wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-    if (dialog.ShowModal() != wxID_OK) return;
+    if (!settle_unsaved_changes(_("Open job"))) return;
+    const wxString path = dialogs_.choose_file(this, _("Open job"), job_wildcard(), "", false);
+    if (path.empty()) return;
     std::string error;
-    if (!open_job(dialog.GetPath().utf8_string(), error))
-        wxMessageBox(wxString::FromUTF8(error) + "\n\nNothing was changed.", "Cannot open the job",
-                     wxOK | wxICON_ERROR, this);
+    if (!open_job(path.utf8_string(), error)) report_error(error, _("Cannot open the job"), true);
 }
 
-void MainFrame::OnSave(wxCommandEvent& event) {
-    if (job_path_.empty()) return OnSaveAs(event);
-    std::string error;
-    if (!save_job(job_path_, error)) wxMessageBox(wxString::FromUTF8(error), "Cannot save", wxOK | wxICON_ERROR, this);
-}
+void MainFrame::OnSave(wxCommandEvent&) { save_or_save_as(); }
 
 void MainFrame::OnSaveAs(wxCommandEvent&) {
-    wxFileDialog dialog(this, "Save job", "", "job.vxjob", "Workbench jobs (*.vxjob)|*.vxjob|All files|*",
-                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-    if (dialog.ShowModal() != wxID_OK) return;
+    const wxString path = dialogs_.choose_file(this, _("Save job"), job_wildcard(), "job.vxjob", true);
+    if (path.empty()) return;
     std::string error;
-    if (!save_job(dialog.GetPath().utf8_string(), error))
-        wxMessageBox(wxString::FromUTF8(error), "Cannot save", wxOK | wxICON_ERROR, this);
+    if (!save_job(path.utf8_string(), error)) report_error(error, _("Cannot save"), false);
+}
+
+void MainFrame::OnImportImage(wxCommandEvent&) {
+    const wxString path = dialogs_.choose_file(this, _("Import element image"), image_wildcard(), "", false);
+    if (path.empty()) return;
+    std::string error;
+    if (!import_image(path.utf8_string(), error)) report_error(error, _("Cannot import the image"), true);
+}
+
+void MainFrame::OnExportImage(wxCommandEvent&) {
+    Element* selected = host_.selected();
+    if (!selected) return;
+    const wxString path = dialogs_.choose_file(this, _("Export element image"), image_wildcard(),
+                                               wxString::FromUTF8(selected->name) + ".vxel", true);
+    if (path.empty()) return;
+    std::string error;
+    if (!export_image(path.utf8_string(), error)) report_error(error, _("Cannot export the image"), false);
 }
 
 void MainFrame::OnLoadControllers(wxCommandEvent&) {
-    wxFileDialog dialog(this, "Load controllers", "", "", "Controller sets (*.ini)|*.ini|All files|*",
-                        wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-    if (dialog.ShowModal() != wxID_OK) return;
+    if (!settle_unsaved_changes(_("Load controllers"))) return;
+    const wxString path = dialogs_.choose_file(this, _("Load controllers"),
+                                               _("Controller sets (*.ini)|*.ini|All files|*"), "", false);
+    if (path.empty()) return;
     std::string error;
-    if (!load_controllers(dialog.GetPath().utf8_string(), error))
-        wxMessageBox(wxString::FromUTF8(error) + "\n\nNothing was changed.", "Cannot load the controllers",
-                     wxOK | wxICON_ERROR, this);
+    if (!load_controllers(path.utf8_string(), error)) report_error(error, _("Cannot load the controllers"), true);
 }
 
 void MainFrame::OnQuit(wxCommandEvent&) { Close(); }
+
+void MainFrame::OnClose(wxCloseEvent& event) {
+    if (event.CanVeto() && !settle_unsaved_changes(_("Quit"))) {
+        event.Veto();
+        return;
+    }
+    Destroy();
+}

@@ -1,28 +1,38 @@
 // The workbench window: the element list, the plug-in's panel in a host-owned
-// window, the element type, the controllers, and Run with the decoded packet.
+// window, the element type, the controllers, and the live packet beside the
+// virtual controller that shows what it would do.
 #pragma once
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include <wx/frame.h>
 
 #include "workbench/formats/job_file.h"
 #include "workbench/formats/packet_layout.h"
+#include "workbench/window/window_dialogs.h"
 
 class wxButton;
+class wxConfigBase;
 class wxListBox;
 class wxListCtrl;
+class wxListEvent;
+class wxNotebook;
 class wxPanel;
 class wxScrolledWindow;
-class wxStaticText;
+class wxSplitterWindow;
 class wxTextCtrl;
+class HexView;
 class PluginHost;
+class VirtualController;
 struct Element;
 
 class MainFrame : public wxFrame {
 public:
-    // `host` has its controllers reported and outlives the frame.
-    explicit MainFrame(PluginHost& host);
+    // `host` has its controllers reported and outlives the frame. Size and
+    // sash positions are kept in `settings` (null: the user's settings file).
+    explicit MainFrame(PluginHost& host, wxConfigBase* settings = nullptr);
     ~MainFrame() override;  // deletes the elements while their panel still exists
 
     // The flows behind the menu and the buttons; each returns false with
@@ -36,14 +46,33 @@ public:
     bool open_job(const std::string& path, std::string& error);
     bool save_job(const std::string& path, std::string& error);
     bool load_controllers(const std::string& path, std::string& error);
+    // A saved image of any version as a new element named after the file.
+    Element* import_image(const std::string& path, std::string& error);
+    // The shown element's version 7 image, written atomically.
+    bool export_image(const std::string& path, std::string& error);
+
+    // Unsaved changes in any element or in the element list.
+    bool has_unsaved_changes() const;
+    // Asks Save / Discard / Cancel when there are unsaved changes; true when
+    // the caller may go on (saved or discarded, or nothing to lose).
+    bool settle_unsaved_changes(const wxString& action);
+
+    // The dialogs the window shows; tests replace them.
+    WindowDialogs& dialogs() { return dialogs_; }
+
+    // Sizes and places the frame within `area` (a display's client area).
+    void fit_into(const wxRect& area);
 
     // What the views show, for the tests and the screenshot.
     wxPanel* host_window() const { return host_window_; }
+    wxScrolledWindow* panel_scroller() const { return panel_scroller_; }
     wxListBox* element_list() const { return element_list_; }
     wxButton* new_button() const { return new_button_; }
     wxButton* run_button() const { return run_button_; }
     wxListCtrl* packet_fields() const { return packet_fields_; }
-    wxTextCtrl* packet_hex() const { return packet_hex_; }
+    HexView* packet_hex() const { return packet_hex_; }
+    VirtualController* virtual_controller() const { return virtual_controller_; }
+    wxNotebook* notebook() const { return notebook_; }
     wxTextCtrl* controllers_view() const { return controllers_view_; }
     wxTextCtrl* image_view() const { return image_view_; }
     PluginHost& host() const { return host_; }
@@ -52,15 +81,19 @@ public:
 private:
     void build_menu();
     wxWindow* build_left(wxWindow* parent);
-    wxWindow* build_right(wxWindow* parent);
+    wxWindow* build_packet_page(wxWindow* parent);
+    void restore_layout();
     // Replaces every element and the controller set: the panel is rebuilt
     // for the new capabilities, as the plug-in requires.
     void replace_job(const Job& job);
     void refresh_views();
     void refresh_list();
+    void refresh_packet();
     void show_packet(const PacketRun& run);
     void after_panel_change();
     int selected_row() const;
+    bool save_or_save_as();
+    void report_error(const std::string& error, const wxString& title, bool nothing_changed);
 
     void OnNew(wxCommandEvent&);
     void OnDuplicate(wxCommandEvent&);
@@ -68,22 +101,42 @@ private:
     void OnRename(wxCommandEvent&);
     void OnRun(wxCommandEvent&);
     void OnListSelect(wxCommandEvent&);
+    void OnFieldSelected(wxListEvent&);
     void OnOpen(wxCommandEvent&);
     void OnSave(wxCommandEvent&);
     void OnSaveAs(wxCommandEvent&);
+    void OnImportImage(wxCommandEvent&);
+    void OnExportImage(wxCommandEvent&);
     void OnLoadControllers(wxCommandEvent&);
     void OnQuit(wxCommandEvent&);
+    void OnClose(wxCloseEvent&);
 
     PluginHost& host_;
+    WindowDialogs dialogs_;
     std::string job_path_;
+    bool list_changed_ = false;  // elements deleted since the last save or open
     int next_number_ = 1;
+
+    wxSplitterWindow* main_split_ = nullptr;   // element column | the rest
+    wxSplitterWindow* work_split_ = nullptr;   // plug-in panel | notebook
+    wxSplitterWindow* packet_split_ = nullptr; // virtual controller over the decoded packet
+    wxSplitterWindow* fields_split_ = nullptr; // field list | hex dump
     wxListBox* element_list_ = nullptr;
     wxButton* new_button_ = nullptr;
     wxButton* run_button_ = nullptr;
     wxScrolledWindow* panel_scroller_ = nullptr;
     wxPanel* host_window_ = nullptr;
+    wxNotebook* notebook_ = nullptr;
     wxListCtrl* packet_fields_ = nullptr;
-    wxTextCtrl* packet_hex_ = nullptr;
+    HexView* packet_hex_ = nullptr;
+    VirtualController* virtual_controller_ = nullptr;
     wxTextCtrl* controllers_view_ = nullptr;
     wxTextCtrl* image_view_ = nullptr;
+
+    // The packet shown last and whose element it was: the next packet of the
+    // same element is compared with it to mark the bytes an edit changed.
+    std::vector<uint8_t> shown_block_;
+    const Element* shown_element_ = nullptr;
+    std::vector<bool> changed_bytes_;
+    std::vector<std::pair<uint32_t, uint32_t>> field_bytes_;  // per list row: offset, size
 };

@@ -1,0 +1,110 @@
+// The whole window speaks German under --lang de, not only the plug-in's
+// panel; and the catalog has a German text for every text of the template.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <set>
+
+#include <wx/button.h>
+#include <wx/listctrl.h>
+#include <wx/menu.h>
+#include <wx/notebook.h>
+#include <wx/stattext.h>
+#include <wx/stockitem.h>
+
+#include "window_fixture.h"
+#include "workbench/host/install_paths.h"
+#include "workbench/host/language.h"
+#include "workbench/host/plugin_host.h"
+
+namespace {
+
+bool inside(wxWindow* window, wxWindow* ancestor) {
+    for (wxWindow* w = window; w; w = w->GetParent())
+        if (w == ancestor) return true;
+    return false;
+}
+
+// Every label of the window a user reads as the window's own: menus and
+// their items, buttons, tabs, column headings, static texts. The plug-in's
+// panel and the element type's name and description (the plug-in's) are left out.
+std::vector<wxString> window_labels(MainFrame* frame) {
+    std::vector<wxString> labels;
+    wxMenuBar* bar = frame->GetMenuBar();
+    for (size_t m = 0; m < bar->GetMenuCount(); ++m) {
+        labels.push_back(bar->GetMenuLabelText(m));
+        for (wxMenuItem* item : bar->GetMenu(m)->GetMenuItems())
+            if (!item->IsSeparator()) labels.push_back(item->GetItemLabelText());
+    }
+    for (size_t page = 0; page < frame->notebook()->GetPageCount(); ++page)
+        labels.push_back(frame->notebook()->GetPageText(page));
+    wxListItem heading;
+    heading.SetMask(wxLIST_MASK_TEXT);
+    for (int column = 0; column < frame->packet_fields()->GetColumnCount(); ++column) {
+        frame->packet_fields()->GetColumn(column, heading);
+        labels.push_back(heading.GetText());
+    }
+    const ElementType type = frame->host().element_type();
+    std::function<void(wxWindow*)> walk = [&](wxWindow* window) {
+        for (wxWindow* child : window->GetChildren()) {
+            if (inside(child, frame->host_window())) continue;
+            if (auto* button = dynamic_cast<wxButton*>(child)) labels.push_back(button->GetLabelText());
+            if (auto* text = dynamic_cast<wxStaticText*>(child)) {
+                const std::string shown = text->GetLabelText().utf8_string();
+                if (shown != type.name && shown.find(type.description.substr(0, 10)) == std::string::npos)
+                    labels.push_back(text->GetLabelText());
+            }
+            walk(child);
+        }
+    };
+    walk(frame);
+    return labels;
+}
+
+TEST_F(WindowTest, GermanWindowHasNoEnglishMenuButtonOrTabLabel) {
+    open();
+    const std::vector<wxString> english = window_labels(frame_);
+    ASSERT_GE(english.size(), 25u);
+    delete frame_.get();
+
+    std::string error;
+    ASSERT_TRUE(set_panel_language("de", workbench_locale_dir(), error)) << error;
+    open_frame();
+    const std::vector<wxString> german = window_labels(frame_);
+    ASSERT_EQ(german.size(), english.size());
+    // Words that German spells as English does.
+    const std::set<wxString> same_in_both = {"Element"};
+    const std::set<wxString> english_set(english.begin(), english.end());
+    for (size_t i = 0; i < german.size(); ++i) {
+        if (same_in_both.count(german[i])) continue;
+        EXPECT_EQ(english_set.count(german[i]), 0u) << "\"" << german[i] << "\" (was \"" << english[i] << "\") is English";
+    }
+    EXPECT_NE(std::find(german.begin(), german.end(), wxString::FromUTF8("Auftrag öffnen...")), german.end());
+    EXPECT_NE(std::find(german.begin(), german.end(), "Steuerungen"), german.end());
+    // The toolkit's dialogs (Rename, messages) speak German too.
+    EXPECT_EQ(wxGetStockLabel(wxID_CANCEL, wxSTOCK_NOFLAGS), "Abbrechen");
+}
+
+std::string run(const std::string& command) {
+    std::string out;
+    if (FILE* pipe = popen((command + " 2>&1").c_str(), "r")) {
+        char buffer[512];
+        while (fgets(buffer, sizeof buffer, pipe)) out += buffer;
+        if (pclose(pipe) != 0) out += "[failed]";
+    }
+    return out;
+}
+
+TEST(Catalog, GermanHasATranslationForEveryTextOfTheTemplate) {
+    const std::string po = std::string(VAXO_TRANSLATIONS_DIR) + "/de.po";
+    const std::string statistics = run("msgfmt --check --statistics -o /dev/null '" + po + "'");
+    EXPECT_NE(statistics.find("translated messages"), std::string::npos) << statistics;
+    EXPECT_EQ(statistics.find("untranslated"), std::string::npos) << statistics;
+    EXPECT_EQ(statistics.find("fuzzy"), std::string::npos) << statistics;
+    EXPECT_EQ(statistics.find("[failed]"), std::string::npos) << statistics;
+    // Untranslated entries count as missing for msgcmp.
+    const std::string compared = run("msgcmp '" + po + "' '" VAXO_CATALOG_TEMPLATE "'");
+    EXPECT_EQ(compared.find("[failed]"), std::string::npos) << compared;
+}
+
+}  // namespace
