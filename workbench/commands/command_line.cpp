@@ -9,7 +9,7 @@ const CommandInfo kCommands[] = {
     {"upgrade", "IN OUT", 2, 2, false, "turn an image of any version into version 7 through the plug-in"},
     {"packet", "IMAGE", 1, 1, false, "the output packet the plug-in builds for an image, decoded"},
     {"screenshot", "OUT.png", 1, 1, true, "the panel as a user sees it, as a PNG"},
-    {"validate", "", 0, 0, false, "host-contract checks (not available yet)"},
+    {"validate", "[OPTIONS]", 0, 0, false, "host-contract checks of a plug-in (validate --help)"},
 };
 const int kCommandCount = sizeof kCommands / sizeof kCommands[0];
 
@@ -63,6 +63,14 @@ std::string usage_text() {
 }
 
 int parse_command_line(int argc, char** argv, Options& options, std::string& error) {
+    // validate has options of its own, parsed by validate_options.cpp.
+    if (names_validate_command(argc, argv)) {
+        options.command = "validate";
+        std::string help;
+        const int parsed = parse_validate_options(argc, argv, options.validate, error, help);
+        if (parsed < 0) error = help;
+        return parsed;
+    }
     wxCmdLineParser parser(kEntries, argc, argv);
     parser.SetSwitchChars("-");
     parser.SetLogo(usage_text());

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "workbench/commands/validate_options.h"
+
 struct Options {
     std::string command;             // empty: the window
     std::vector<std::string> args;   // the subcommand's arguments
@@ -14,6 +16,7 @@ struct Options {
     std::string plugin_path;         // empty: found next to the executable
     std::string image_file;          // screenshot: the element to show
     std::string screenshot_file;     // demo: where the screenshot goes
+    ValidateOptions validate;        // validate: its own options (validate_options.h)
 };
 
 struct CommandInfo {

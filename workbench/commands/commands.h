@@ -10,6 +10,8 @@
 int command_inspect(const Options& options, std::ostream& out, std::ostream& err);
 int command_upgrade(const Options& options, std::ostream& out, std::ostream& err);
 int command_packet(const Options& options, std::ostream& out, std::ostream& err);
+// Each check in a child process of its own; GUI checks start the GUI there.
+int command_validate(const Options& options, std::ostream& out, std::ostream& err);
 
 // They need an initialised GUI.
 int command_demo(const Options& options, std::ostream& out, std::ostream& err);

@@ -16,13 +16,10 @@ int run_command(const Options& options, std::ostream& out, std::ostream& err) {
     } kRunners[] = {
         {"inspect", command_inspect}, {"upgrade", command_upgrade}, {"packet", command_packet},
         {"demo", command_demo},       {"screenshot", command_screenshot}, {"window", command_window},
+        {"validate", command_validate},
     };
     for (const auto& runner : kRunners)
         if (options.command == runner.name) return runner.run(options, out, err);
-    if (options.command == "validate") {
-        err << "vaxo-workbench: validate is not available yet\n";
-        return 2;
-    }
     err << "vaxo-workbench: unknown command '" << options.command << "'\n";
     return 2;
 }
@@ -35,7 +32,8 @@ int workbench_main(int argc, char** argv) {
     std::string error;
     const int parsed = parse_command_line(argc, argv, options, error);
     if (parsed < 0) {
-        std::cout << usage_text();
+        // validate's own help comes back in `error`.
+        std::cout << (options.command == "validate" ? error : usage_text());
         return 0;
     }
     if (parsed > 0) {

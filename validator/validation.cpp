@@ -1,0 +1,155 @@
+#include "validator/validation.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include <nlohmann/json.hpp>
+
+#include "validator/check_child.h"
+#include "validator/isolation.h"
+#include "validator/trace_compare.h"
+
+namespace {
+
+constexpr size_t kFailuresKept = 5;
+
+struct ChildRun {
+    CheckRun run;
+    std::vector<TraceStep> steps;
+};
+
+std::string quoted(const std::string& text) {
+    const bool plain = !text.empty() && text.find_first_not_of(
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_-./=,:+") == std::string::npos;
+    if (plain) return text;
+    std::string out = "'";
+    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+std::string describe_end(const ChildOutcome& outcome, const std::vector<TraceStep>& steps, double timeout) {
+    std::string where = steps.empty() ? "" : " after step " + std::to_string(steps.size()) + " (" + steps.back().label + ")";
+    switch (outcome.end) {
+        case ChildOutcome::End::timed_out:
+            return "timed out after " + std::to_string(timeout).substr(0, std::to_string(timeout).find('.') + 3) + " s" + where;
+        case ChildOutcome::End::signalled:
+            return "crashed with " + signal_name(outcome.code) + where;
+        case ChildOutcome::End::exited:
+            return "exited with status " + std::to_string(outcome.code) + where;
+    }
+    return {};
+}
+
+ChildRun run_child(const CheckInfo& check, const std::string& library, uint64_t seed, const ValidateConfig& config,
+                   bool tracing) {
+    const ChildOutcome outcome = run_in_child(
+        [&](int fd) { return run_check_in_this_process(check, library, seed, config.level, tracing, fd); },
+        config.timeout_seconds);
+    ChildRun child;
+    CheckRun& run = child.run;
+    run.seed = seed;
+    run.seconds = outcome.seconds;
+    bool done = false;
+    int failures = 0;
+    for (const std::string& line : outcome.lines) {
+        const nlohmann::json message = nlohmann::json::parse(line, nullptr, false);
+        if (message.is_discarded() || !message.contains("t")) continue;
+        const std::string type = message["t"];
+        if (type == "fail") {
+            ++failures;
+            if (message.contains("m") && run.failures.size() < kFailuresKept) run.failures.push_back(message["m"]);
+        } else if (type == "fig") {
+            run.figures[message["k"].get<std::string>()] = message["v"].get<double>();
+        } else if (type == "skip") {
+            run.skip_reason = message["m"];
+        } else if (type == "step") {
+            child.steps.push_back({message["l"], static_cast<StepKind>(message["k"].get<int>()), message["d"]});
+        } else if (type == "done") {
+            done = true;
+        }
+    }
+    if (failures > static_cast<int>(run.failures.size()))
+        run.failures.push_back(std::to_string(failures - run.failures.size()) + " more failures");
+    if (!outcome.sanitizer_report.empty()) run.failures.push_back("sanitizer report: " + outcome.sanitizer_report);
+    if (!done && !(outcome.end == ChildOutcome::End::exited && outcome.code == 0 && !run.skip_reason.empty()))
+        run.failures.push_back(describe_end(outcome, child.steps, config.timeout_seconds));
+    if (!run.failures.empty()) run.verdict = Verdict::failed;
+    else if (!run.skip_reason.empty()) run.verdict = Verdict::skipped;
+    return child;
+}
+
+}  // namespace
+
+uint64_t repetition_seed(uint64_t seed, int index) {
+    if (index == 0) return seed;
+    uint64_t z = seed + 0x9E3779B97F4A7C15ull * static_cast<uint64_t>(index);  // splitmix64
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
+const char* verdict_name(Verdict verdict) {
+    switch (verdict) {
+        case Verdict::passed: return "passed";
+        case Verdict::failed: return "failed";
+        case Verdict::skipped: return "skipped";
+    }
+    return "";
+}
+
+std::string replay_command(const ValidateConfig& config, const std::string& check, uint64_t seed) {
+    std::string line = config.program + " validate --plugin " + quoted(config.plugin);
+    if (!config.against.empty()) line += " --against " + quoted(config.against);
+    line += " --level " + std::to_string(config.level) + " --seed " + std::to_string(seed) + " --only " + check;
+    return line;
+}
+
+ValidationReport run_validation(const ValidateConfig& config, const std::function<void(const CheckResult&)>& progress) {
+    ValidationReport report;
+    report.config = config;
+    const auto started = std::chrono::steady_clock::now();
+    for (int c = 0; c < kCheckCount; ++c) {
+        const CheckInfo& check = kChecks[c];
+        if (!config.only.empty() && std::find(config.only.begin(), config.only.end(), check.name) == config.only.end())
+            continue;
+        CheckResult result;
+        result.info = &check;
+        if (config.skip_gui && check.needs_gui) {
+            CheckRun run;
+            run.seed = config.seed;
+            run.verdict = Verdict::skipped;
+            run.skip_reason = "--skip-gui: it builds a panel";
+            result.runs.push_back(run);
+        } else {
+            for (int r = 0; r < config.repeat; ++r) {
+                const uint64_t seed = repetition_seed(config.seed, r);
+                const bool comparing = !config.against.empty();
+                ChildRun mine = run_child(check, config.plugin, seed, config, comparing);
+                if (comparing && mine.run.verdict != Verdict::skipped) {
+                    ChildRun theirs = run_child(check, config.against, seed, config, true);
+                    const std::string difference = first_trace_difference(mine.steps, theirs.steps, theirs.run.failures);
+                    if (!difference.empty()) {
+                        mine.run.failures.push_back(difference);
+                        mine.run.verdict = Verdict::failed;
+                    }
+                }
+                result.seconds += mine.run.seconds;
+                result.runs.push_back(std::move(mine.run));
+            }
+        }
+        const bool any_failed = std::any_of(result.runs.begin(), result.runs.end(),
+                                            [](const CheckRun& run) { return run.verdict == Verdict::failed; });
+        const bool all_skipped = std::all_of(result.runs.begin(), result.runs.end(),
+                                             [](const CheckRun& run) { return run.verdict == Verdict::skipped; });
+        result.verdict = any_failed ? Verdict::failed : all_skipped ? Verdict::skipped : Verdict::passed;
+        // A check some of whose runs were skipped has not passed either.
+        if (result.verdict == Verdict::passed &&
+            std::any_of(result.runs.begin(), result.runs.end(), [](const CheckRun& run) { return run.verdict == Verdict::skipped; }))
+            result.verdict = Verdict::skipped;
+        (result.verdict == Verdict::passed ? report.passed : result.verdict == Verdict::failed ? report.failed : report.skipped)++;
+        if (progress) progress(result);
+        report.checks.push_back(std::move(result));
+    }
+    report.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    return report;
+}
