@@ -2,6 +2,7 @@
 // deleted in the orders a host may use.
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <wx/bitmap.h>
@@ -39,7 +40,8 @@ void check_exports(CheckContext& context) {
 }
 
 void check_element_type(CheckContext& context) {
-    std::vector<const wxBitmap*> seen;
+    // Every icon stays alive until the end: a freed one's address may come back.
+    std::vector<std::unique_ptr<wxBitmap>> seen;
     const int calls = context.scaled(10) + 1;
     for (int n = 0; n < calls; ++n) {
         UiParameters parameters;
@@ -61,17 +63,13 @@ void check_element_type(CheckContext& context) {
                            std::string("the ") + icon.what + " is " + std::to_string(icon.icon->GetWidth()) + " x " +
                                std::to_string(icon.icon->GetHeight()) + ", the host expects " +
                                std::to_string(icon.size) + " x " + std::to_string(icon.size));
-            for (const wxBitmap* old : seen)
-                context.expect(old != icon.icon, std::string("the ") + icon.what + " of call " + std::to_string(n + 1) +
-                                                     " is an object handed out before");
-            seen.push_back(icon.icon);
+            for (const auto& old : seen)
+                context.expect(old.get() != icon.icon, std::string("the ") + icon.what + " of call " + std::to_string(n + 1) +
+                                                           " is an object handed out before");
+            seen.emplace_back(icon.icon);  // the icons passed to the host
         }
         context.step("call " + std::to_string(n), StepKind::text,
                      parameters.name.utf8_string() + "\n" + parameters.description.utf8_string());
-        // The icons passed to the host, which drops them here; the pointers
-        // stay in `seen` only to be compared.
-        delete parameters.large_icon;
-        delete parameters.small_icon;
     }
     context.figure("calls", calls);
 }

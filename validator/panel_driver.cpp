@@ -37,6 +37,7 @@ std::string name_of(wxWindow* control, size_t index) {
     if (auto* box = dynamic_cast<wxCheckBox*>(control)) kind = "check box", text = box->GetLabel();
     else if (dynamic_cast<wxComboBox*>(control)) kind = "controller choice";
     else if (dynamic_cast<wxSpinCtrl*>(control)) kind = "spin control";
+    else if (dynamic_cast<qeltFloatCtrl*>(control)) kind = "number control";
     else if (dynamic_cast<wxTextCtrl*>(control)) kind = "text control";
     else if (auto* button = dynamic_cast<wxButton*>(control)) {
         kind = "bit button";

@@ -95,7 +95,7 @@ std::string summary_line(const ValidationReport& report) {
            std::to_string(report.skipped) + " skipped";
 }
 
-nlohmann::json report_json(const ValidationReport& report) {
+nlohmann::ordered_json report_json(const ValidationReport& report) {
     const ValidateConfig& config = report.config;
     nlohmann::ordered_json out;  // the seed first, as on the terminal
     out["seed"] = config.seed;
@@ -135,7 +135,7 @@ nlohmann::json report_json(const ValidationReport& report) {
     out["skipped"] = report.skipped;
     out["seconds"] = report.seconds;
     out["summary"] = summary_line(report);
-    return nlohmann::json::parse(out.dump());
+    return out;
 }
 
 bool write_junit(const ValidationReport& report, const std::string& path, std::string& error) {

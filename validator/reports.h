@@ -16,7 +16,7 @@ void print_check(std::ostream& out, const ValidateConfig& config, const CheckRes
 // "9 passed, 1 failed, 2 skipped"
 std::string summary_line(const ValidationReport& report);
 
-nlohmann::json report_json(const ValidationReport& report);
+nlohmann::ordered_json report_json(const ValidationReport& report);
 
 // JUnit XML, written atomically. False with `error` naming the file.
 bool write_junit(const ValidationReport& report, const std::string& path, std::string& error);
