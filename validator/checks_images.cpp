@@ -1,6 +1,7 @@
 // Saved images: round trips, every version against references made from the
 // format's field table, and short or oversized inputs.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "validator/check_host.h"
@@ -68,11 +69,11 @@ void check_versions(CheckContext& context) {
             set_image_value(input, "version", 0, static_cast<uint16_t>(version));
             host.load(*element, input);
             const Bytes saved = host.save(*element);
+            context.step("version " + std::to_string(version), StepKind::image, hex_text(saved));
             const std::string problem = first_image_difference(saved, reference_save(input));
             if (!context.expect(problem.empty(), "an image of version " + std::to_string(version) +
                                                      " does not load as its reference: " + problem))
                 return;
-            context.step("version " + std::to_string(version), StepKind::image, hex_text(saved));
             ++images;
         }
     }
@@ -110,6 +111,7 @@ void check_truncation(CheckContext& context) {
         const Bytes prefix(input.begin(), input.begin() + length);
         host.load(*element, prefix);
         const Bytes saved = host.save(*element);
+        context.step("prefix " + std::to_string(length), StepKind::image, hex_text(saved));
         const std::string what = "a " + std::to_string(length) + "-byte prefix of a version " +
                                  std::to_string(version) + " image";
         if (!context.expect(saved.size() == kImageSize, what + ": the save holds " + std::to_string(saved.size()) + " bytes"))
@@ -121,8 +123,10 @@ void check_truncation(CheckContext& context) {
             const char* source = got == held[i] ? "what the element held before"
                                  : got == buffered[i] ? "the save buffer's earlier content"
                                                       : "neither the input, zero nor a default";
-            context.fail(what + ": byte " + std::to_string(i) + " (" + image_field_at(i) + ") holds " +
-                         std::to_string(got) + ", a stale byte from " + source);
+            char shown[8];
+            std::snprintf(shown, sizeof shown, "0x%02X", got);
+            context.fail(what + ": byte " + std::to_string(i) + " (" + image_field_at(i) + ") holds " + shown +
+                         ", a stale byte from " + source);
             return;
         }
         // Once the version's own fields are all there, the load is exact.
@@ -130,7 +134,6 @@ void check_truncation(CheckContext& context) {
             const std::string problem = first_image_difference(saved, reference_save(prefix));
             if (!context.expect(problem.empty(), what + ": " + problem)) return;
         }
-        context.step("prefix " + std::to_string(length), StepKind::image, hex_text(saved));
         ++prefixes;
     }
     context.figure("prefixes", prefixes);
