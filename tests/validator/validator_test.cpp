@@ -198,12 +198,14 @@ TEST(Validator, RepetitionsHaveSeedsOfTheirOwnAndTheFirstIsTheRunsSeed) {
     EXPECT_EQ(seeds.size(), 3u);
 }
 
-TEST(Validator, AHangIsTheCheck_sFailureWithItsReason) {
+TEST(Validator, AHangIsTheCheck_sFailureAndTheRunGoesOn) {
     int status = -1;
-    const nlohmann::json report = validate_json("--level 10 --seed 1 --only panel_events,versions --timeout 0.2", &status);
+    const nlohmann::json report =
+        validate_json("--level 1 --seed 1 --only element_type,versions --timeout 1.5 --plugin " + faulty("hang"), &status);
     EXPECT_EQ(status, 1);
-    EXPECT_NE(failures_of(*check_of(report, "panel_events")).find("timed out after 0.20 s"), std::string::npos)
-        << failures_of(*check_of(report, "panel_events"));
+    EXPECT_NE(failures_of(*check_of(report, "element_type")).find("timed out after 1.50 s"), std::string::npos)
+        << failures_of(*check_of(report, "element_type"));
+    EXPECT_EQ(check_of(report, "versions")->at("verdict"), "passed");
 }
 
 TEST(Validator, SkippedChecksAreNeverPasses) {

@@ -1,6 +1,7 @@
 // validate: the host-contract checks of the validator library, on the
 // workbench's plug-in or any other library of this interface.
 #include <chrono>
+#include <cstdlib>
 #include <random>
 #include <sys/stat.h>
 
@@ -24,12 +25,17 @@ int command_validate(const Options& options, std::ostream& out, std::ostream& er
     config.only = given.only;
     config.skip_gui = given.skip_gui;
     config.timeout_seconds = given.timeout_seconds;
-    for (const std::string* library : {&config.plugin, &config.against}) {
+    for (std::string* library : {&config.plugin, &config.against}) {
         struct stat info;
         if (library->empty()) continue;
         if (stat(library->c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
             err << "vaxo-workbench: validate: " << *library << ": no such library file\n";
             return 2;
+        }
+        // The replay lines name the file the checks ran on, wherever they are typed.
+        if (char* resolved = realpath(library->c_str(), nullptr)) {
+            *library = resolved;
+            std::free(resolved);
         }
     }
 

@@ -6,6 +6,7 @@
 //   mask_bit        an edit leaves a mask bit under an output that is off
 //   crash           vaxo_continuous_stream dies with SIGSEGV
 //   locale          showing an element changes the process locale
+//   hang            vaxo_get_ui_parameters never returns
 #include <clocale>
 #include <csignal>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <map>
+#include <unistd.h>
 
 #include "plugin/vaxo_exports.h"
 
@@ -21,6 +23,7 @@
 #define FAULT_mask_bit 3
 #define FAULT_crash 4
 #define FAULT_locale 5
+#define FAULT_hang 6
 #define FAULT_IS(name) (FAULT == FAULT_##name)
 
 namespace {
@@ -115,7 +118,10 @@ extern "C" void forward_refresh(uint64_t context, HostInstance* instance) {
 
 #define EXPORT extern "C" __attribute__((visibility("default")))
 
-EXPORT int32_t vaxo_get_ui_parameters(UiParameters* p) noexcept { return real().get_ui_parameters(p); }
+EXPORT int32_t vaxo_get_ui_parameters(UiParameters* p) noexcept {
+    while (FAULT_IS(hang)) pause();
+    return real().get_ui_parameters(p);
+}
 EXPORT void vaxo_set_config_info(const ControllerConfig* c) noexcept { real().set_config_info(c); }
 EXPORT int32_t vaxo_create_instance(HostInstance* i) noexcept { return real().create_instance(i); }
 EXPORT int32_t vaxo_delete_instance(HostInstance* i) noexcept {
