@@ -34,7 +34,11 @@ void CheckContext::figure(const std::string& name, double value) {
 }
 
 void CheckContext::step(const std::string& label, StepKind kind, const std::string& observation) {
-    if (!tracing_) return;
+    if (!tracing_) {  // where the check is, should it crash: the label alone
+        send(nlohmann::json{{"t", "at"}, {"n", ++steps_}, {"l", label}}.dump(-1, ' ', false,
+                                                                          nlohmann::json::error_handler_t::replace));
+        return;
+    }
     send(nlohmann::json{{"t", "step"}, {"n", ++steps_}, {"l", label}, {"k", static_cast<int>(kind)},
                         {"d", observation}}
              .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));

@@ -117,7 +117,7 @@ void check_failed_create(CheckContext& context) {
     setrlimit(RLIMIT_AS, &old_limit);
     munmap(slots_memory, kSlots * sizeof(void*));
 
-    context.figure("status_without_memory", status);
+    context.figure("creates_refused", status == 11 ? 1 : 0);
     if (status == 1) {
         context.fail("vaxo_create_instance returned 1 with no memory left");
     } else {

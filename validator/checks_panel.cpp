@@ -181,6 +181,8 @@ void check_panel_events(CheckContext& context) {
             context.step(action.label, StepKind::image, hex_of(after.data(), after.size()));
             context.step(action.label, StepKind::text, "refresh callbacks " + std::to_string(refreshes));
             context.step(action.label, StepKind::controls, control_states(s.controls_));
+        } else {
+            context.step(action.label, StepKind::text, "");
         }
     }
     context.figure("user_actions", user_actions);

@@ -16,6 +16,8 @@ constexpr size_t kFailuresKept = 5;
 struct ChildRun {
     CheckRun run;
     std::vector<TraceStep> steps;
+    int last_step = 0;  // the last step reported, traced or not
+    std::string last_label;
 };
 
 std::string quoted(const std::string& text) {
@@ -27,8 +29,8 @@ std::string quoted(const std::string& text) {
     return out + "'";
 }
 
-std::string describe_end(const ChildOutcome& outcome, const std::vector<TraceStep>& steps, double timeout) {
-    std::string where = steps.empty() ? "" : " after step " + std::to_string(steps.size()) + " (" + steps.back().label + ")";
+std::string describe_end(const ChildOutcome& outcome, int last_step, const std::string& last_label, double timeout) {
+    std::string where = last_step ? " after step " + std::to_string(last_step) + " (" + last_label + ")" : "";
     switch (outcome.end) {
         case ChildOutcome::End::timed_out:
             return "timed out after " + std::to_string(timeout).substr(0, std::to_string(timeout).find('.') + 3) + " s" + where;
@@ -64,6 +66,11 @@ ChildRun run_child(const CheckInfo& check, const std::string& library, uint64_t 
             run.skip_reason = message["m"];
         } else if (type == "step") {
             child.steps.push_back({message["l"], static_cast<StepKind>(message["k"].get<int>()), message["d"]});
+            child.last_step = message["n"];
+            child.last_label = message["l"];
+        } else if (type == "at") {
+            child.last_step = message["n"];
+            child.last_label = message["l"];
         } else if (type == "done") {
             done = true;
         }
@@ -72,7 +79,7 @@ ChildRun run_child(const CheckInfo& check, const std::string& library, uint64_t 
         run.failures.push_back(std::to_string(failures - run.failures.size()) + " more failures");
     if (!outcome.sanitizer_report.empty()) run.failures.push_back("sanitizer report: " + outcome.sanitizer_report);
     if (!done && !(outcome.end == ChildOutcome::End::exited && outcome.code == 0 && !run.skip_reason.empty()))
-        run.failures.push_back(describe_end(outcome, child.steps, config.timeout_seconds));
+        run.failures.push_back(describe_end(outcome, child.last_step, child.last_label, config.timeout_seconds));
     if (!run.failures.empty()) run.verdict = Verdict::failed;
     else if (!run.skip_reason.empty()) run.verdict = Verdict::skipped;
     return child;
