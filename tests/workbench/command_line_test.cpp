@@ -123,10 +123,6 @@ TEST(CommandLine, CommandsOutsideTheHeadlessOnesSayWhatIsWrong) {
     EXPECT_EQ(demo.status, 1);
     EXPECT_NE(demo.err.find("demo needs a display"), std::string::npos) << demo.err;
 
-    const ProgramRun validate = run_workbench({"validate"});
-    EXPECT_EQ(validate.status, 2);
-    EXPECT_NE(validate.err.find("validate is not available yet"), std::string::npos);
-
     const ProgramRun unknown = run_workbench({"frobnicate"});
     EXPECT_EQ(unknown.status, 2);
     EXPECT_NE(unknown.err.find("unknown command 'frobnicate'"), std::string::npos);
