@@ -51,24 +51,36 @@ std::string signal_name(int signal) {
     return out;
 }
 
-ChildOutcome run_in_child(const std::function<int(int)>& work, double timeout_seconds) {
+namespace {
+
+// One child on its way: its pipes, what it said so far, its deadline.
+struct Running {
+    size_t index = 0;
+    pid_t pid = -1;
+    int fds[2] = {-1, -1};  // messages, output
+    std::string pending;
     ChildOutcome outcome;
+    std::chrono::steady_clock::time_point started, deadline;
+};
+
+bool start(Running& child, const std::function<int(int)>& work, double timeout_seconds) {
     int messages[2], output[2];
     if (pipe2(messages, O_CLOEXEC) != 0) {
-        outcome.end = ChildOutcome::End::exited;
-        outcome.code = 126;
-        outcome.output = std::string("cannot make a pipe: ") + std::strerror(errno);
-        return outcome;
+        child.outcome.code = 126;
+        child.outcome.output = std::string("cannot make a pipe: ") + std::strerror(errno);
+        return false;
     }
     if (pipe2(output, O_CLOEXEC) != 0) {
         close(messages[0]);
         close(messages[1]);
-        outcome.code = 126;
-        outcome.output = std::string("cannot make a pipe: ") + std::strerror(errno);
-        return outcome;
+        child.outcome.code = 126;
+        child.outcome.output = std::string("cannot make a pipe: ") + std::strerror(errno);
+        return false;
     }
     std::fflush(nullptr);  // nothing buffered may be written twice
-    const auto started = std::chrono::steady_clock::now();
+    child.started = std::chrono::steady_clock::now();
+    child.deadline = child.started + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                         std::chrono::duration<double>(timeout_seconds));
     const pid_t pid = fork();
     if (pid == 0) {
         close(messages[0]);
@@ -84,74 +96,116 @@ ChildOutcome run_in_child(const std::function<int(int)>& work, double timeout_se
     if (pid < 0) {
         close(messages[0]);
         close(output[0]);
-        outcome.code = 126;
-        outcome.output = std::string("cannot fork: ") + std::strerror(errno);
-        return outcome;
+        child.outcome.code = 126;
+        child.outcome.output = std::string("cannot fork: ") + std::strerror(errno);
+        return false;
     }
+    child.pid = pid;
+    child.fds[0] = messages[0];
+    child.fds[1] = output[0];
+    return true;
+}
 
-    const auto deadline = started + std::chrono::duration<double>(timeout_seconds);
-    std::string pending;
-    pollfd fds[2] = {{messages[0], POLLIN, 0}, {output[0], POLLIN, 0}};
-    auto drain = [&](int wait_ms) {
-        const int ready = poll(fds, 2, wait_ms);
-        if (ready <= 0) return false;
-        bool got = false;
-        for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-            char buffer[65536];
-            const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                close(fds[i].fd);
-                fds[i].fd = -1;
+// Reads what is there; false when nothing was.
+bool read_some(Running& child, int which) {
+    char buffer[65536];
+    const ssize_t n = read(child.fds[which], buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) return true;
+    if (n <= 0) {
+        close(child.fds[which]);
+        child.fds[which] = -1;
+        return false;
+    }
+    if (which == 0) {
+        child.pending.append(buffer, static_cast<size_t>(n));
+        split_lines(child.pending, child.outcome.lines);
+    } else {
+        const std::string chunk(buffer, static_cast<size_t>(n));
+        find_sanitizer_report(child.outcome.output + chunk, child.outcome.sanitizer_report);
+        child.outcome.output += chunk;
+        keep_tail(child.outcome.output, 4 * kOutputKept);
+    }
+    return true;
+}
+
+void drain_now(Running& child) {
+    for (int which = 0; which < 2; ++which) {
+        while (child.fds[which] >= 0) {
+            pollfd fd = {child.fds[which], POLLIN, 0};
+            if (poll(&fd, 1, 0) <= 0 || !read_some(child, which)) break;
+        }
+    }
+}
+
+void finish(Running& child, int status, bool timed_out) {
+    drain_now(child);
+    for (int& fd : child.fds)
+        if (fd >= 0) close(fd), fd = -1;
+    ChildOutcome& outcome = child.outcome;
+    if (timed_out) {
+        outcome.end = ChildOutcome::End::timed_out;
+    } else if (WIFSIGNALED(status)) {
+        outcome.end = ChildOutcome::End::signalled;
+        outcome.code = WTERMSIG(status);
+    } else {
+        outcome.end = ChildOutcome::End::exited;
+        outcome.code = WEXITSTATUS(status);
+    }
+    keep_tail(outcome.output, kOutputKept);
+    outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - child.started).count();
+}
+
+}  // namespace
+
+std::vector<ChildOutcome> run_in_children(const std::vector<std::function<int(int)>>& works, double timeout_seconds,
+                                          int jobs) {
+    std::vector<ChildOutcome> outcomes(works.size());
+    std::vector<Running> running;
+    size_t next = 0;
+    while (next < works.size() || !running.empty()) {
+        while (next < works.size() && static_cast<int>(running.size()) < std::max(jobs, 1)) {
+            Running child;
+            child.index = next;
+            if (start(child, works[next], timeout_seconds)) running.push_back(std::move(child));
+            else outcomes[next] = std::move(child.outcome);
+            ++next;
+        }
+        // A child's own children may keep its pipes open after it ended, so
+        // the end of the child, not of its pipes, ends the wait for it.
+        std::vector<pollfd> fds;
+        std::vector<std::pair<size_t, int>> owners;
+        for (size_t i = 0; i < running.size(); ++i)
+            for (int which = 0; which < 2; ++which)
+                if (running[i].fds[which] >= 0) {
+                    fds.push_back({running[i].fds[which], POLLIN, 0});
+                    owners.push_back({i, which});
+                }
+        if (fds.empty()) usleep(5000);
+        else if (poll(fds.data(), fds.size(), 50) > 0)
+            for (size_t f = 0; f < fds.size(); ++f)
+                if (fds[f].revents & (POLLIN | POLLHUP | POLLERR)) read_some(running[owners[f].first], owners[f].second);
+        const auto now = std::chrono::steady_clock::now();
+        for (size_t i = 0; i < running.size();) {
+            Running& child = running[i];
+            int status = 0;
+            const bool ended = waitpid(child.pid, &status, WNOHANG) == child.pid;
+            const bool late = !ended && now >= child.deadline;
+            if (late) {
+                kill(child.pid, SIGKILL);
+                waitpid(child.pid, &status, 0);
+            }
+            if (!ended && !late) {
+                ++i;
                 continue;
             }
-            got = true;
-            if (i == 0) {
-                pending.append(buffer, static_cast<size_t>(n));
-                split_lines(pending, outcome.lines);
-            } else {
-                const std::string chunk(buffer, static_cast<size_t>(n));
-                find_sanitizer_report(outcome.output + chunk, outcome.sanitizer_report);
-                outcome.output += chunk;
-                keep_tail(outcome.output, 4 * kOutputKept);
-            }
+            finish(child, status, late);
+            outcomes[child.index] = std::move(child.outcome);
+            running.erase(running.begin() + static_cast<long>(i));
         }
-        return got;
-    };
-    int status = 0;
-    bool reaped = false;
-    // A child's own children may keep the pipes open after it ended, so the
-    // end of the child, not of the pipes, ends the wait.
-    while (!reaped) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) break;
-        if (fds[0].fd >= 0 || fds[1].fd >= 0)
-            drain(static_cast<int>(std::min<long long>(left.count(), 50)));
-        else
-            usleep(5000);
-        const pid_t done = waitpid(pid, &status, WNOHANG);
-        reaped = done == pid;
     }
-    if (reaped) {
-        while ((fds[0].fd >= 0 || fds[1].fd >= 0) && drain(0)) {
-        }
-        if (WIFSIGNALED(status)) {
-            outcome.end = ChildOutcome::End::signalled;
-            outcome.code = WTERMSIG(status);
-        } else {
-            outcome.end = ChildOutcome::End::exited;
-            outcome.code = WEXITSTATUS(status);
-        }
-    } else {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-        outcome.end = ChildOutcome::End::timed_out;
-    }
-    for (pollfd& fd : fds)
-        if (fd.fd >= 0) close(fd.fd);
-    keep_tail(outcome.output, kOutputKept);
-    outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    return outcome;
+    return outcomes;
+}
+
+ChildOutcome run_in_child(const std::function<int(int)>& work, double timeout_seconds) {
+    return run_in_children({work}, timeout_seconds, 1).front();
 }

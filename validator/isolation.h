@@ -21,5 +21,10 @@ struct ChildOutcome {
 // `work` gets the write end of the message pipe and returns the exit status.
 ChildOutcome run_in_child(const std::function<int(int channel_fd)>& work, double timeout_seconds);
 
+// Runs each of `works` in a child of its own, at most `jobs` at a time,
+// each with its own timeout; the outcomes in the order of `works`.
+std::vector<ChildOutcome> run_in_children(const std::vector<std::function<int(int channel_fd)>>& works,
+                                          double timeout_seconds, int jobs);
+
 // "SIGSEGV (Segmentation fault)"
 std::string signal_name(int signal);

@@ -64,7 +64,9 @@ void print_header(std::ostream& out, const ValidateConfig& config) {
     out << "plug-in " << config.plugin;
     if (!config.against.empty()) out << ", against " << config.against;
     out << "; level " << config.level << ", repeat " << config.repeat << ", timeout " << seconds_text(config.timeout_seconds)
-        << " s\n";
+        << " s";
+    if (config.jobs > 1) out << ", " << config.jobs << " jobs";
+    out << "\n";
 }
 
 void print_check(std::ostream& out, const ValidateConfig& config, const CheckResult& result) {

@@ -42,11 +42,14 @@ std::string describe_end(const ChildOutcome& outcome, int last_step, const std::
     return {};
 }
 
-ChildRun run_child(const CheckInfo& check, const std::string& library, uint64_t seed, const ValidateConfig& config,
-                   bool tracing) {
-    const ChildOutcome outcome = run_in_child(
-        [&](int fd) { return run_check_in_this_process(check, library, seed, config.level, tracing, fd); },
-        config.timeout_seconds);
+std::function<int(int)> child_work(const CheckInfo& check, const std::string& library, uint64_t seed,
+                                   const ValidateConfig& config, bool tracing) {
+    return [&check, library, seed, level = config.level, tracing](int fd) {
+        return run_check_in_this_process(check, library, seed, level, tracing, fd);
+    };
+}
+
+ChildRun read_child(const ChildOutcome& outcome, uint64_t seed, const ValidateConfig& config) {
     ChildRun child;
     CheckRun& run = child.run;
     run.seed = seed;
@@ -80,6 +83,12 @@ ChildRun run_child(const CheckInfo& check, const std::string& library, uint64_t 
     if (!outcome.sanitizer_report.empty()) run.failures.push_back("sanitizer report: " + outcome.sanitizer_report);
     if (!done && !(outcome.end == ChildOutcome::End::exited && outcome.code == 0 && !run.skip_reason.empty()))
         run.failures.push_back(describe_end(outcome, child.last_step, child.last_label, config.timeout_seconds));
+    // Why a display could not be used is in what the child printed.
+    if (!run.skip_reason.empty() && run.skip_reason.rfind("no display", 0) == 0) {
+        const size_t begin = outcome.output.find_first_not_of("\n");
+        if (begin != std::string::npos)
+            run.skip_reason += ": " + outcome.output.substr(begin, outcome.output.find('\n', begin) - begin);
+    }
     if (!run.failures.empty()) run.verdict = Verdict::failed;
     else if (!run.skip_reason.empty()) run.verdict = Verdict::skipped;
     return child;
@@ -128,20 +137,35 @@ ValidationReport run_validation(const ValidateConfig& config, const std::functio
             run.skip_reason = "--skip-gui: it builds a panel";
             result.runs.push_back(run);
         } else {
-            for (int r = 0; r < config.repeat; ++r) {
-                const uint64_t seed = repetition_seed(config.seed, r);
-                const bool comparing = !config.against.empty();
-                ChildRun mine = run_child(check, config.plugin, seed, config, comparing);
-                if (comparing && mine.run.verdict != Verdict::skipped) {
-                    ChildRun theirs = run_child(check, config.against, seed, config, true);
-                    const std::string difference = first_trace_difference(mine.steps, theirs.steps, theirs.run.failures);
-                    if (!difference.empty()) {
-                        mine.run.failures.push_back(difference);
-                        mine.run.verdict = Verdict::failed;
-                    }
+            // Repetitions go in batches of `jobs` children (two per repetition
+            // when comparing), so traces never pile up beyond one batch.
+            const bool comparing = !config.against.empty();
+            const int batch = std::max(1, comparing ? config.jobs / 2 : config.jobs);
+            for (int first = 0; first < config.repeat; first += batch) {
+                const int count = std::min(batch, config.repeat - first);
+                std::vector<std::function<int(int)>> works;
+                for (int r = first; r < first + count; ++r) {
+                    const uint64_t seed = repetition_seed(config.seed, r);
+                    works.push_back(child_work(check, config.plugin, seed, config, comparing));
+                    if (comparing) works.push_back(child_work(check, config.against, seed, config, true));
                 }
-                result.seconds += mine.run.seconds;
-                result.runs.push_back(std::move(mine.run));
+                const std::vector<ChildOutcome> outcomes = run_in_children(works, config.timeout_seconds, config.jobs);
+                const size_t per = comparing ? 2 : 1;
+                for (int k = 0; k < count; ++k) {
+                    const uint64_t seed = repetition_seed(config.seed, first + k);
+                    ChildRun mine = read_child(outcomes[k * per], seed, config);
+                    if (comparing && mine.run.verdict != Verdict::skipped) {
+                        const ChildRun theirs = read_child(outcomes[k * per + 1], seed, config);
+                        const std::string difference =
+                            first_trace_difference(mine.steps, theirs.steps, theirs.run.failures);
+                        if (!difference.empty()) {
+                            mine.run.failures.push_back(difference);
+                            mine.run.verdict = Verdict::failed;
+                        }
+                    }
+                    result.seconds += mine.run.seconds;
+                    result.runs.push_back(std::move(mine.run));
+                }
             }
         }
         const bool any_failed = std::any_of(result.runs.begin(), result.runs.end(),

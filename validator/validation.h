@@ -19,6 +19,7 @@ struct ValidateConfig {
     std::vector<std::string> only;  // empty: every check
     bool skip_gui = false;
     double timeout_seconds = 120;
+    int jobs = 1;                // check runs at once, each a child of its own
     std::string program = "vaxo-workbench";  // for the replay lines
 };
 

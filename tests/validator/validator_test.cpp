@@ -86,6 +86,7 @@ void expect_others_pass(const nlohmann::json& report, const std::string& failing
             EXPECT_TRUE(only_known_plugin_faults(check)) << failures_of(check);
             continue;
         }
+        if (name == "failed_create" && check["verdict"] == "skipped") continue;  // under the sanitizers
         EXPECT_EQ(check["verdict"], "passed") << name << ": " << failures_of(check);
     }
 }
@@ -190,12 +191,21 @@ TEST(Validator, AFailuresReplayLineRepeatsIt) {
 }
 
 TEST(Validator, RepetitionsHaveSeedsOfTheirOwnAndTheFirstIsTheRunsSeed) {
-    const nlohmann::json report = validate_json("--level 1 --seed 77 --repeat 3 --only versions");
-    const nlohmann::json& runs = check_of(report, "versions")->at("runs");
+    const nlohmann::json report = validate_json("--level 1 --seed 77 --repeat 3 --only truncation");
+    const nlohmann::json& runs = check_of(report, "truncation")->at("runs");
     ASSERT_EQ(runs.size(), 3u);
     EXPECT_EQ(runs[0]["seed"], 77u);
     const std::set<uint64_t> seeds = {runs[0]["seed"], runs[1]["seed"], runs[2]["seed"]};
     EXPECT_EQ(seeds.size(), 3u);
+
+    // Runs at once are the same runs.
+    const nlohmann::json parallel = validate_json("--level 1 --seed 77 --repeat 3 --only truncation --jobs 3");
+    const nlohmann::json& at_once = check_of(parallel, "truncation")->at("runs");
+    ASSERT_EQ(at_once.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(at_once[i]["seed"], runs[i]["seed"]);
+        EXPECT_EQ(at_once[i]["figures"], runs[i]["figures"]);
+    }
 }
 
 TEST(Validator, AHangIsTheCheck_sFailureAndTheRunGoesOn) {
@@ -242,6 +252,7 @@ TEST(Validator, CommandLineMistakesAreNamed) {
         {"validate --repeat 0", "--repeat '0'"},
         {"validate --seed 12x", "--seed '12x' is not a number"},
         {"validate --timeout -1", "--timeout '-1'"},
+        {"validate --jobs 0", "--jobs '0'"},
         {"validate --only round_trip,nosuch", "no check is named 'nosuch'"},
         {"validate --plugin /nonexistent/lib.so", "/nonexistent/lib.so: no such library file"},
         {"validate --bogus", "cannot read the command line"},

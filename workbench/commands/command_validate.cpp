@@ -25,6 +25,7 @@ int command_validate(const Options& options, std::ostream& out, std::ostream& er
     config.only = given.only;
     config.skip_gui = given.skip_gui;
     config.timeout_seconds = given.timeout_seconds;
+    config.jobs = given.jobs;
     for (std::string* library : {&config.plugin, &config.against}) {
         struct stat info;
         if (library->empty()) continue;

@@ -20,6 +20,7 @@ const wxCmdLineEntryDesc kValidateEntries[] = {
     {wxCMD_LINE_OPTION, nullptr, "only", "the checks to run, by name, comma-separated", wxCMD_LINE_VAL_STRING, 0},
     {wxCMD_LINE_SWITCH, nullptr, "skip-gui", "skip the checks that build a panel", wxCMD_LINE_VAL_NONE, 0},
     {wxCMD_LINE_OPTION, nullptr, "timeout", "seconds one check run may take", wxCMD_LINE_VAL_STRING, 0},
+    {wxCMD_LINE_OPTION, nullptr, "jobs", "check runs at once, each in its own process", wxCMD_LINE_VAL_STRING, 0},
     {wxCMD_LINE_OPTION, nullptr, "junit", "write a JUnit XML report to FILE", wxCMD_LINE_VAL_STRING, 0},
     {wxCMD_LINE_SWITCH, nullptr, "json", "print a JSON report instead of text", wxCMD_LINE_VAL_NONE, 0},
     {wxCMD_LINE_PARAM, nullptr, nullptr, "validate", wxCMD_LINE_VAL_STRING, 0},
@@ -74,6 +75,7 @@ std::string validate_usage_text() {
         "  --only A,B        run only the checks named\n"
         "  --skip-gui        skip the checks that build a panel (they need a display)\n"
         "  --timeout S       seconds one check run may take (default 120)\n"
+        "  --jobs N          run up to N check runs at once (default 1)\n"
         "  --junit FILE      also write a JUnit XML report\n"
         "  --json            print a JSON report instead of text\n\n"
         "Checks:\n";
@@ -130,6 +132,13 @@ int parse_validate_options(int argc, char** argv, ValidateOptions& options, std:
             return 2;
         }
         options.level = static_cast<int>(value);
+    }
+    if (const std::string jobs = found(parser, "jobs"); !jobs.empty()) {
+        if (!parse_count(jobs, 1, 256, value)) {
+            error = "validate: --jobs '" + jobs + "' is not a count from 1 to 256";
+            return 2;
+        }
+        options.jobs = static_cast<int>(value);
     }
     if (const std::string timeout = found(parser, "timeout"); !timeout.empty()) {
         char* end = nullptr;

@@ -1,7 +1,7 @@
 // The validate command's own options, parsed apart from the other commands':
 //   validate [--plugin PATH] [--against OTHER.so] [--seed N] [--repeat N]
 //            [--level 1..10] [--only NAME[,NAME...]] [--skip-gui]
-//            [--timeout S] [--junit FILE] [--json]
+//            [--timeout S] [--junit FILE] [--json] [--jobs N]
 #pragma once
 
 #include <cstdint>
@@ -18,6 +18,7 @@ struct ValidateOptions {
     std::vector<std::string> only;
     bool skip_gui = false;
     double timeout_seconds = 120;
+    int jobs = 1;
     std::string junit_file;
     bool json = false;
 };
