@@ -12,11 +12,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dlfcn.h>
 #include <map>
 #include <unistd.h>
 
-#include "plugin/vaxo_exports.h"
+#include "hostkit/plugin_library.h"
 
 #define FAULT_stale_load 1
 #define FAULT_double_refresh 2
@@ -28,54 +27,15 @@
 
 namespace {
 
-struct Real {
-    VaxoGetUiParametersFn get_ui_parameters;
-    VaxoSetConfigInfoFn set_config_info;
-    VaxoCreateInstanceFn create_instance;
-    VaxoDeleteInstanceFn delete_instance;
-    VaxoSelectFn select;
-    VaxoResetGuiFn reset_gui;
-    VaxoGetSaveDataFn get_save_data;
-    VaxoSetLoadedDataFn set_loaded_data;
-    VaxoSetRefreshCallbackFn set_refresh_callback;
-    VaxoGetBinValueFn get_bin_value;
-    VaxoReleaseBinDataFn release_bin_data;
-    VaxoContinuousStreamFn continuous_stream;
-};
-
-template <typename Fn>
-void resolve(void* handle, const char* name, Fn& into) {
-    into = reinterpret_cast<Fn>(dlsym(handle, name));
-    if (!into) {
-        std::fprintf(stderr, "faulty plug-in: %s lacks %s\n", REAL_PLUGIN, name);
+// Opened on first use, with the loader every host-side program shares:
+// loading this library runs no code either.
+const VaxoExports& real() {
+    static const PluginLibrary library(REAL_PLUGIN);
+    if (!library.ok()) {
+        std::fprintf(stderr, "faulty plug-in: %s\n", library.error().c_str());
         std::abort();
     }
-}
-
-// Opened on first use: loading this library runs no code either.
-const Real& real() {
-    static const Real functions = [] {
-        Real r{};
-        void* handle = dlopen(REAL_PLUGIN, RTLD_NOW | RTLD_LOCAL);
-        if (!handle) {
-            std::fprintf(stderr, "faulty plug-in: cannot open %s: %s\n", REAL_PLUGIN, dlerror());
-            std::abort();
-        }
-        resolve(handle, "vaxo_get_ui_parameters", r.get_ui_parameters);
-        resolve(handle, "vaxo_set_config_info", r.set_config_info);
-        resolve(handle, "vaxo_create_instance", r.create_instance);
-        resolve(handle, "vaxo_delete_instance", r.delete_instance);
-        resolve(handle, "vaxo_select", r.select);
-        resolve(handle, "vaxo_reset_gui", r.reset_gui);
-        resolve(handle, "vaxo_get_save_data", r.get_save_data);
-        resolve(handle, "vaxo_set_loaded_data", r.set_loaded_data);
-        resolve(handle, "vaxo_set_refresh_callback", r.set_refresh_callback);
-        resolve(handle, "vaxo_get_bin_value", r.get_bin_value);
-        resolve(handle, "vaxo_release_bin_data", r.release_bin_data);
-        resolve(handle, "vaxo_continuous_stream", r.continuous_stream);
-        return r;
-    }();
-    return functions;
+    return library.exports();
 }
 
 constexpr uint32_t kImageSize = 472;
