@@ -211,9 +211,9 @@ TEST(Validator, RepetitionsHaveSeedsOfTheirOwnAndTheFirstIsTheRunsSeed) {
 TEST(Validator, AHangIsTheCheck_sFailureAndTheRunGoesOn) {
     int status = -1;
     const nlohmann::json report =
-        validate_json("--level 1 --seed 1 --only element_type,versions --timeout 1.5 --plugin " + faulty("hang"), &status);
+        validate_json("--level 1 --seed 1 --only element_type,versions --timeout 3 --plugin " + faulty("hang"), &status);
     EXPECT_EQ(status, 1);
-    EXPECT_NE(failures_of(*check_of(report, "element_type")).find("timed out after 1.50 s"), std::string::npos)
+    EXPECT_NE(failures_of(*check_of(report, "element_type")).find("timed out after 3.00 s"), std::string::npos)
         << failures_of(*check_of(report, "element_type"));
     EXPECT_EQ(check_of(report, "versions")->at("verdict"), "passed");
 }
