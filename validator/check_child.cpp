@@ -36,7 +36,7 @@ void assert_fails_the_check(const wxString& file, int line, const wxString& func
 // The parent runs without a display; a check that builds a panel starts the
 // GUI here, in its own process.
 bool start_gui() {
-    if (wxTheApp) wxEntryCleanup();
+    if (wxAppConsole::GetInstance()) wxEntryCleanup();  // wxTheApp would cast the console instance to wxApp
     wxApp::SetInstance(new wxApp);
     static char name[] = "vaxo-workbench";
     static char* argv[] = {name, nullptr};

@@ -139,7 +139,7 @@ const FaultCase kFaults[] = {
     {"stale_load", "truncation", "a stale byte from the save buffer's earlier content"},
     {"double_refresh", "panel_events", "2 refresh callbacks, expected one", "lifecycle"},
     {"mask_bit", "panel_events", "of an unavailable output"},
-    {"crash", "packets", "crashed with SIGSEGV"},
+    {"crash", "packets", "crashed with SIG"},  // SIGSEGV, or SIGABRT from the sanitizers
     {"locale", "locale_and_children", "the process locale changed"},
 };
 
