@@ -1,6 +1,8 @@
 #include "validator/check_child.h"
 
+#include <X11/Xlib.h>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <unistd.h>
 #include <wx/app.h>
@@ -33,9 +35,24 @@ void assert_fails_the_check(const wxString& file, int line, const wxString& func
                     ": " + cond.utf8_string() + " " + msg.utf8_string()}});
 }
 
+// A busy X server may turn a connection away for a moment: ask a few times
+// before calling the display missing.
+bool display_reachable() {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        if (Display* display = XOpenDisplay(nullptr)) {
+            XCloseDisplay(display);
+            return true;
+        }
+        if (!std::getenv("DISPLAY")) return false;
+        usleep(200000);
+    }
+    return false;
+}
+
 // The parent runs without a display; a check that builds a panel starts the
 // GUI here, in its own process.
 bool start_gui() {
+    if (!display_reachable()) return false;
     if (wxAppConsole::GetInstance()) wxEntryCleanup();  // wxTheApp would cast the console instance to wxApp
     wxApp::SetInstance(new wxApp);
     static char name[] = "vaxo-workbench";
