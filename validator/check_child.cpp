@@ -50,16 +50,24 @@ bool display_reachable() {
 }
 
 // The parent runs without a display; a check that builds a panel starts the
-// GUI here, in its own process.
+// GUI here, in its own process. The toolkit's start fails now and then for
+// no reason it tells (about one in a hundred on Xvfb), and works when tried
+// again.
 bool start_gui() {
     if (!display_reachable()) return false;
     if (wxAppConsole::GetInstance()) wxEntryCleanup();  // wxTheApp would cast the console instance to wxApp
-    wxApp::SetInstance(new wxApp);
     static char name[] = "vaxo-workbench";
     static char* argv[] = {name, nullptr};
-    int argc = 1;
+    // Logging stays off: a failed start would flush its complaint into a
+    // modal message box on the next attempt.
     wxLog::EnableLogging(false);
-    const bool started = wxEntryStart(argc, argv) && wxTheApp && wxTheApp->CallOnInit();
+    bool started = false;
+    for (int attempt = 0; attempt < 4 && !started; ++attempt) {
+        if (attempt) usleep(100000);
+        wxApp::SetInstance(new wxApp);
+        int argc = 1;
+        started = wxEntryStart(argc, argv) && wxTheApp && wxTheApp->CallOnInit();
+    }
     wxLog::EnableLogging(true);
     return started;
 }

@@ -156,8 +156,9 @@ ValidationReport run_validation(const ValidateConfig& config, const std::functio
                     ChildRun mine = read_child(outcomes[k * per], seed, config);
                     if (comparing && mine.run.verdict != Verdict::skipped) {
                         const ChildRun theirs = read_child(outcomes[k * per + 1], seed, config);
-                        const std::string difference =
-                            first_trace_difference(mine.steps, theirs.steps, theirs.run.failures);
+                        std::vector<std::string> why = theirs.run.failures;
+                        if (!theirs.run.skip_reason.empty()) why.push_back("skipped: " + theirs.run.skip_reason);
+                        const std::string difference = first_trace_difference(mine.steps, theirs.steps, why);
                         if (!difference.empty()) {
                             mine.run.failures.push_back(difference);
                             mine.run.verdict = Verdict::failed;
