@@ -29,8 +29,19 @@ std::string quoted(const std::string& text) {
     return out + "'";
 }
 
+// The last line a child printed, which often says why it died.
+std::string last_words(const std::string& output) {
+    const size_t end = output.find_last_not_of("\n");
+    if (end == std::string::npos) return {};
+    const size_t begin = output.rfind('\n', end);
+    std::string line = output.substr(begin == std::string::npos ? 0 : begin + 1, end - (begin == std::string::npos ? 0 : begin + 1) + 1);
+    if (line.size() > 300) line = line.substr(0, 300) + "...";
+    return "; its last output: " + line;
+}
+
 std::string describe_end(const ChildOutcome& outcome, int last_step, const std::string& last_label, double timeout) {
     std::string where = last_step ? " after step " + std::to_string(last_step) + " (" + last_label + ")" : "";
+    if (outcome.end != ChildOutcome::End::timed_out) where += last_words(outcome.output);
     switch (outcome.end) {
         case ChildOutcome::End::timed_out:
             return "timed out after " + std::to_string(timeout).substr(0, std::to_string(timeout).find('.') + 3) + " s" + where;
