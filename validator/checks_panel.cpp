@@ -3,6 +3,7 @@
 #include <clocale>
 #include <cstring>
 #include <wx/button.h>
+#include <wx/checkbox.h>
 #include <wx/frame.h>
 #include <wx/panel.h>
 #include <wx/stattext.h>
@@ -21,6 +22,39 @@ constexpr uint32_t kLaserModes[2][2] = {{OUT_LASER1_VALUE, OUT_LASER1_BITS}, {OU
 bool both_modes(const Bytes& image, int port) {
     const uint32_t flags = image_value(image, "output_flags");
     return (flags & kLaserModes[port][0]) && (flags & kLaserModes[port][1]);
+}
+
+// The outputs whose check box label names them alone (a laser port's two
+// boxes share theirs): after a click, the flag follows the box.
+struct LabelledFlag {
+    const char* label;
+    const char* field;
+    uint32_t bit;
+};
+const LabelledFlag kLabelledFlags[] = {
+    {"Analogue 1 (8 Bit)", "output_flags", OUT_ANALOG8_1},     {"Analogue 2 (8 Bit)", "output_flags", OUT_ANALOG8_2},
+    {"Analogue 1 (10 Bit)", "output_flags", OUT_ANALOG10_1},   {"Analogue 2 (10 Bit)", "output_flags", OUT_ANALOG10_2},
+    {"Analogue 3 (10 Bit)", "output_flags", OUT_ANALOG10_3},   {"Analogue 4 (10 Bit)", "output_flags", OUT_ANALOG10_4},
+    {"Analogue 5 (10 Bit)", "output_flags", OUT_ANALOG10_5},   {"Analogue 6 (10 Bit)", "output_flags", OUT_ANALOG10_6},
+    {"Analogue 1 (12 Bit)", "output_flags", OUT_ANALOG12_1},   {"Analogue 2 (12 Bit)", "output_flags", OUT_ANALOG12_2},
+    {"Analogue 3 (12 Bit)", "output_flags", OUT_ANALOG12_3},   {"Analogue 1 (16 Bit)", "output_flags", OUT_ANALOG16_1},
+    {"Analogue 2 (16 Bit)", "output_flags", OUT_ANALOG16_2},   {"Analogue 3 (16 Bit)", "output_flags", OUT_ANALOG16_3},
+    {"Digital 1 (8 Bit)", "output_flags", OUT_DIGITAL8_1},     {"Digital 2 (8 Bit)", "output_flags", OUT_DIGITAL8_2},
+    {"Digital 1 (16 Bit)", "output_flags", OUT_DIGITAL16_1},   {"Digital 2 (16 Bit)", "output_flags", OUT_DIGITAL16_2},
+    {"Digital 1 (32 Bit)", "output_flags", OUT_DIGITAL32},     {"Serial Interface 1", "output_flags", OUT_SERIAL1},
+    {"Serial Interface 2", "output_flags", OUT_SERIAL2},       {"Pulse Output", "pulse_flags", PULSE_ENABLED},
+};
+
+void expect_flag_follows_box(CheckContext& context, const PanelAction& action, const Bytes& after, const std::string& what) {
+    auto* box = dynamic_cast<wxCheckBox*>(action.control);
+    if (!box || action.effect != ActionEffect::edit) return;
+    for (const LabelledFlag& row : kLabelledFlags) {
+        if (box->GetLabel() != row.label) continue;
+        const bool set = image_value(after, row.field) & row.bit;
+        context.expect(set == box->GetValue(), what + ": the box is " + (box->GetValue() ? "checked" : "unchecked") +
+                                                   ", yet its flag in " + row.field + " is " + (set ? "set" : "clear"));
+        return;
+    }
 }
 
 // A record as the host would load it, addressed to a controller 0..8.
@@ -175,6 +209,7 @@ void check_panel_events(CheckContext& context) {
                 context.fail(what + ": laser port " + std::to_string(port + 1) + " has both its value and its bit mode set");
         }
         s.expect_masks_available(after, what);
+        expect_flag_follows_box(context, action, after, what);
         if (refreshes > 0) s.expect_template(after, template_image(context, element), what);
 
         if (context.tracing()) {
