@@ -59,7 +59,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "vaxo-workbench: --lang: no catalog for language 'xx'"},
         LineCase{"lang_en", {"--lang", "en", "inspect", "@img"}, 0, true, ""},
         LineCase{"options_before_and_after", {"--json", "packet", "@img", "--lang", "de"}, 0, true, "{"},
-        LineCase{"validate_reserved", {"validate"}, 2, false, "vaxo-workbench: validate is not available yet"},
+        LineCase{"validate_bad_level", {"validate", "--level", "11"}, 2, false,
+                 "vaxo-workbench: validate: --level '11' is not 1 to 10"},
         LineCase{"display_needed", {"demo"}, 1, false, "vaxo-workbench: demo needs a display"}),
     [](const auto& info) { return std::string(info.param.name); });
 

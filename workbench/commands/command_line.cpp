@@ -5,6 +5,7 @@
 #include <wx/msgout.h>
 
 #include "workbench/commands/commands.h"
+#include "workbench/commands/validate_options.h"
 
 namespace {
 
@@ -227,7 +228,8 @@ const std::vector<CommandInfo> kCommands = {
        wxCMD_LINE_VAL_STRING, 0},
       parameter("OUT")},
      command_screenshot},
-    {"validate", "host-contract checks (not available yet)", false, {}, command_validate},
+    {"validate", "host-contract checks of a plug-in library through its twelve exports", false, validate_entries(),
+     command_validate, validate_checks_text},
 };
 
 const CommandInfo* find_command(const std::string& name) {
@@ -255,6 +257,7 @@ CommandLine parse_command_line(int argc, char** argv, Options& options) {
     wxCmdLineParser parser(entries.data(), args.count(), args.pointers());
     parser.SetSwitchChars("-");
     if (top) add_commands_text(parser);
+    else if (command->usage_extra) parser.AddUsageText(wxString::FromUTF8(command->usage_extra()));
 
     if (!command) {
         print_usage_error(parser, "unknown command '" + name + "'");

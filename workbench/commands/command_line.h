@@ -34,6 +34,7 @@ struct CommandInfo {
     bool needs_display;
     std::vector<wxCmdLineEntryDesc> entries;  // its options and parameters, after the common ones
     CommandRunner run;
+    std::string (*usage_extra)() = nullptr;  // more text for the command's own --help
 };
 
 extern const std::vector<CommandInfo> kCommands;

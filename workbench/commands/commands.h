@@ -10,14 +10,13 @@
 int command_inspect(const Options& options, std::ostream& out, std::ostream& err);
 int command_upgrade(const Options& options, std::ostream& out, std::ostream& err);
 int command_packet(const Options& options, std::ostream& out, std::ostream& err);
+// Each check in a child process of its own; GUI checks start the GUI there.
+int command_validate(const Options& options, std::ostream& out, std::ostream& err);
 
 // They need an initialised GUI.
 int command_demo(const Options& options, std::ostream& out, std::ostream& err);
 int command_screenshot(const Options& options, std::ostream& out, std::ostream& err);
 int command_window(const Options& options, std::ostream& out, std::ostream& err);
-
-// Reserved for the host-contract checks.
-int command_validate(const Options& options, std::ostream& out, std::ostream& err);
 
 // Runs the parsed command; the caller has initialised wxWidgets as the
 // command needs (CommandInfo::needs_display) and set the language.

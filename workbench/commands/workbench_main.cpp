@@ -11,11 +11,6 @@
 #include "workbench/host/install_paths.h"
 #include "workbench/host/language.h"
 
-int command_validate(const Options&, std::ostream&, std::ostream& err) {
-    err << "vaxo-workbench: validate is not available yet\n";
-    return 2;
-}
-
 int run_command(const Options& options, std::ostream& out, std::ostream& err) {
     const CommandInfo* command = find_command(options.command);
     if (!command) {

@@ -1,0 +1,66 @@
+// What a check sees while it runs in its own child process: the plug-in's
+// exports, the seed's random numbers, the level, and a channel back to the
+// parent for failures, figures and the steps an --against run compares.
+#pragma once
+
+#include <cstdint>
+#include <random>
+#include <stdexcept>
+#include <string>
+
+#include "hostkit/plugin_library.h"
+
+// Thrown by CheckContext::skip: the check cannot run here (no display, a
+// missing locale); it is reported as skipped, never as passed.
+struct CheckSkipped : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Kinds of step observations: they tell the comparison how to name the first
+// differing byte.
+enum class StepKind { image, packet, controls, text };
+
+class CheckContext {
+public:
+    CheckContext(const VaxoExports& exports, uint64_t seed, int level, bool tracing, int channel_fd);
+
+    const VaxoExports& plugin() const { return exports_; }
+    uint64_t seed() const { return seed_; }
+    int level() const { return level_; }
+    std::mt19937_64& rng() { return rng_; }
+    uint32_t random(uint32_t below);  // 0 .. below-1
+    uint32_t random_bits() { return static_cast<uint32_t>(rng_()); }
+
+    // `full` is the count at level 10; lower levels do their share, at least 1.
+    int scaled(int full) const;
+
+    // Records a failure; the check goes on. Only the first few messages travel.
+    void fail(const std::string& what);
+    bool expect(bool condition, const std::string& what) {
+        if (!condition) fail(what);
+        return condition;
+    }
+    int failures() const { return failures_; }
+    [[noreturn]] void skip(const std::string& reason);
+
+    void figure(const std::string& name, double value);
+
+    // One step of a seeded sequence and what the host observed after it.
+    bool tracing() const { return tracing_; }
+    void step(const std::string& label, StepKind kind, const std::string& observation);
+
+private:
+    void send(const std::string& line);
+
+    const VaxoExports& exports_;
+    uint64_t seed_;
+    int level_;
+    bool tracing_;
+    int fd_;
+    std::mt19937_64 rng_;
+    int failures_ = 0;
+    int steps_ = 0;
+};
+
+// Bytes as lower-case hexadecimal, for observations.
+std::string hex_of(const uint8_t* bytes, size_t size);

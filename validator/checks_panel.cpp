@@ -1,0 +1,279 @@
+// The panel under random user and host actions, with the record's invariants
+// after each; and what building and using the panel must leave alone.
+#include <clocale>
+#include <cstring>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/frame.h>
+#include <wx/panel.h>
+#include <wx/stattext.h>
+#include <wx/toplevel.h>
+
+#include "plugin/output_flags.h"
+#include "validator/check_host.h"
+#include "validator/checks.h"
+#include "validator/host_frame.h"
+#include "validator/panel_driver.h"
+
+namespace {
+
+constexpr uint32_t kLaserModes[2][2] = {{OUT_LASER1_VALUE, OUT_LASER1_BITS}, {OUT_LASER2_VALUE, OUT_LASER2_BITS}};
+
+bool both_modes(const Bytes& image, int port) {
+    const uint32_t flags = image_value(image, "output_flags");
+    return (flags & kLaserModes[port][0]) && (flags & kLaserModes[port][1]);
+}
+
+// The outputs whose check box label names them alone (a laser port's two
+// boxes share theirs): after a click, the flag follows the box.
+struct LabelledFlag {
+    const char* label;
+    const char* field;
+    uint32_t bit;
+};
+const LabelledFlag kLabelledFlags[] = {
+    {"Analogue 1 (8 Bit)", "output_flags", OUT_ANALOG8_1},     {"Analogue 2 (8 Bit)", "output_flags", OUT_ANALOG8_2},
+    {"Analogue 1 (10 Bit)", "output_flags", OUT_ANALOG10_1},   {"Analogue 2 (10 Bit)", "output_flags", OUT_ANALOG10_2},
+    {"Analogue 3 (10 Bit)", "output_flags", OUT_ANALOG10_3},   {"Analogue 4 (10 Bit)", "output_flags", OUT_ANALOG10_4},
+    {"Analogue 5 (10 Bit)", "output_flags", OUT_ANALOG10_5},   {"Analogue 6 (10 Bit)", "output_flags", OUT_ANALOG10_6},
+    {"Analogue 1 (12 Bit)", "output_flags", OUT_ANALOG12_1},   {"Analogue 2 (12 Bit)", "output_flags", OUT_ANALOG12_2},
+    {"Analogue 3 (12 Bit)", "output_flags", OUT_ANALOG12_3},   {"Analogue 1 (16 Bit)", "output_flags", OUT_ANALOG16_1},
+    {"Analogue 2 (16 Bit)", "output_flags", OUT_ANALOG16_2},   {"Analogue 3 (16 Bit)", "output_flags", OUT_ANALOG16_3},
+    {"Digital 1 (8 Bit)", "output_flags", OUT_DIGITAL8_1},     {"Digital 2 (8 Bit)", "output_flags", OUT_DIGITAL8_2},
+    {"Digital 1 (16 Bit)", "output_flags", OUT_DIGITAL16_1},   {"Digital 2 (16 Bit)", "output_flags", OUT_DIGITAL16_2},
+    {"Digital 1 (32 Bit)", "output_flags", OUT_DIGITAL32},     {"Serial Interface 1", "output_flags", OUT_SERIAL1},
+    {"Serial Interface 2", "output_flags", OUT_SERIAL2},       {"Pulse Output", "pulse_flags", PULSE_ENABLED},
+};
+
+void expect_flag_follows_box(CheckContext& context, const PanelAction& action, const Bytes& after, const std::string& what) {
+    auto* box = dynamic_cast<wxCheckBox*>(action.control);
+    if (!box || action.effect != ActionEffect::edit) return;
+    for (const LabelledFlag& row : kLabelledFlags) {
+        if (box->GetLabel() != row.label) continue;
+        const bool set = image_value(after, row.field) & row.bit;
+        context.expect(set == box->GetValue(), what + ": the box is " + (box->GetValue() ? "checked" : "unchecked") +
+                                                   ", yet its flag in " + row.field + " is " + (set ? "set" : "clear"));
+        return;
+    }
+}
+
+// A record as the host would load it, addressed to a controller 0..8.
+Bytes panel_record(CheckContext& context) {
+    Bytes image = random_image(context, true);
+    set_image_value(image, "controller_index", 0, context.random(kControllerCount));
+    return image;
+}
+
+// The new element's image: the template the last handled event left.
+Bytes template_image(CheckContext& context, Element& shown) {
+    HostInstance probe;
+    std::memset(&probe, 0, sizeof probe);
+    Bytes image;
+    if (context.plugin().create_instance(&probe) == 1 && probe.plugin_data) {
+        uint32_t length = 0;
+        const uint8_t* data = context.plugin().get_save_data(&probe, &length);
+        if (data) image.assign(data, data + length);
+    }
+    if (probe.plugin_data) context.plugin().delete_instance(&probe);
+    context.plugin().select(&shown.host, 0, 0);  // bind the panel to the shown element again
+    return image;
+}
+
+class PanelSession {
+public:
+    explicit PanelSession(CheckContext& context) : context_(context), host_(context) {
+        built_ = capability_union(host_.controllers());
+    }
+
+    CheckContext& context_;
+    HostFrame frame_;
+    CheckHost host_;
+    uint32_t built_ = 0;
+    Element* element_ = nullptr;
+    PanelControls controls_;
+
+    // The invariants that hold for the shown element at any time.
+    void expect_masks_available(const Bytes& image, const std::string& after) {
+        const unsigned index = image_value(image, "controller_index");
+        if (index >= kControllerCount) return;
+        const ControllerConfig& config = config_of(host_.controllers(), index);
+        for (int g = 0; g < kBitGroupLayoutCount; ++g) {
+            const BitGroupLayout& group = kBitGroupLayouts[g];
+            const uint32_t mask = image_value(image, group.mask_field, group.index);
+            const uint32_t extra = mask & ~available_mask_bits(group, image, config, built_);
+            if (extra)
+                context_.fail(after + ": " + group.mask_field + "[" + std::to_string(group.index) + "] keeps bits 0x" +
+                              wxString::Format("%X", extra).ToStdString() + " of an unavailable output (controller " +
+                              std::to_string(index) + ")");
+        }
+    }
+
+    // The template holds the edited element as it was before the mask bits
+    // its controller cannot take were cleared.
+    void expect_template(const Bytes& element, const Bytes& templ, const std::string& after) {
+        if (templ.size() != element.size()) {
+            context_.fail(after + ": the template could not be read through a new element");
+            return;
+        }
+        Bytes expected = templ;
+        const unsigned index = image_value(element, "controller_index");
+        const ControllerConfig& config = config_of(host_.controllers(), index < kControllerCount ? index : 0);
+        for (int g = 0; g < kBitGroupLayoutCount; ++g) {
+            const BitGroupLayout& group = kBitGroupLayouts[g];
+            const uint32_t available = index < kControllerCount ? available_mask_bits(group, element, config, built_) : ~0u;
+            const uint32_t mask = image_value(templ, group.mask_field, group.index);
+            set_image_value(expected, group.mask_field, group.index,
+                            (mask & available) | (image_value(element, group.mask_field, group.index) & ~available & mask));
+        }
+        const std::string problem = first_image_difference(element, expected);
+        context_.expect(problem.empty(), after + ": the template for new elements is not the element just edited: " + problem);
+    }
+};
+
+}  // namespace
+
+void check_panel_events(CheckContext& context) {
+    PanelSession s(context);
+    s.element_ = s.host_.create(s.frame_.host_window());
+    if (!s.element_) return;
+    s.host_.load(*s.element_, panel_record(context));
+    s.host_.host().select(s.element_);
+    s.controls_ = find_controls(s.frame_.host_window());
+    if (!context.expect(!s.controls_.all.empty(), "no control of the panel was found in the host window")) return;
+    s.expect_masks_available(s.host_.save(*s.element_), "showing a loaded element");
+
+    const int events = context.scaled(400);
+    int user_actions = 0, host_actions = 0, rebuilds = 0;
+    for (int n = 0; n < events && context.failures() == 0; ++n) {
+        Element& element = *s.element_;
+        const Bytes before = s.host_.save(element);
+        const int refreshes_before = s.host_.refreshes(element);
+        PanelAction action;
+        const uint32_t pick = context.random(100);
+        if (pick < 88) {
+            if (!random_user_action(context, s.controls_, action)) continue;
+            ++user_actions;
+        } else if (pick < 92) {
+            s.host_.host().select(nullptr);
+            s.host_.host().select(&element, context.random(2) ? 4 : 0);
+            action = {"the host deselects and selects the element again", ActionEffect::none};
+            ++host_actions;
+        } else if (pick < 95) {
+            s.host_.host().select(nullptr);
+            PanelAction ignored;
+            random_user_action(context, s.controls_, ignored);
+            action = {"with no element selected: " + ignored.label, ActionEffect::none};
+            s.host_.host().select(&element);
+            ++host_actions;
+        } else if (pick < 99) {
+            s.frame_.host_window()->Disable();
+            s.host_.host().select(&element, context.random(2) ? 4 : 0);
+            s.frame_.host_window()->Enable();
+            action = {"the host disables its window, selects the element, enables the window", ActionEffect::none};
+            ++host_actions;
+        } else {
+            const int32_t reset = s.host_.host().reset_gui();
+            context.expect(reset == 9, "vaxo_reset_gui returned " + std::to_string(reset) + ", expected 9");
+            s.frame_.destroy_panel_controls();
+            s.host_.report_again();
+            s.host_.host().select(&element);
+            s.controls_ = find_controls(s.frame_.host_window());
+            action = {"the host resets the panel, reports the controllers and selects the element", ActionEffect::none};
+            ++rebuilds;
+        }
+        const Bytes after = s.host_.save(element);
+        const int refreshes = s.host_.refreshes(element) - refreshes_before;
+        const std::string what = "step " + std::to_string(n + 1) + " (" + action.label + ")";
+
+        switch (action.effect) {
+            case ActionEffect::edit:
+                context.expect(refreshes == 1, what + ": " + std::to_string(refreshes) +
+                                                   " refresh callbacks, expected one for the one edit");
+                break;
+            case ActionEffect::confirm:
+                context.expect(refreshes <= 1, what + ": " + std::to_string(refreshes) + " refresh callbacks for one action");
+                break;
+            case ActionEffect::no_change:
+            case ActionEffect::none: {
+                const std::string changed = first_image_difference(after, before);
+                context.expect(changed.empty(), what + ": changed no control, yet the record changed: " + changed);
+                const int most = action.effect == ActionEffect::none ? 0 : 1;
+                context.expect(refreshes <= most, what + ": " + std::to_string(refreshes) + " refresh callbacks, expected " +
+                                                      (most ? "at most one" : "none"));
+                break;
+            }
+        }
+        for (int port = 0; port < 2; ++port) {
+            const bool clicked = action.laser_port == port + 1;
+            if (both_modes(after, port) && (clicked || !both_modes(before, port)))
+                context.fail(what + ": laser port " + std::to_string(port + 1) + " has both its value and its bit mode set");
+        }
+        s.expect_masks_available(after, what);
+        expect_flag_follows_box(context, action, after, what);
+        if (refreshes > 0) s.expect_template(after, template_image(context, element), what);
+
+        if (context.tracing()) {
+            context.step(action.label, StepKind::image, hex_of(after.data(), after.size()));
+            context.step(action.label, StepKind::text, "refresh callbacks " + std::to_string(refreshes));
+            context.step(action.label, StepKind::controls, control_states(s.controls_));
+        } else {
+            context.step(action.label, StepKind::text, "");
+        }
+    }
+    context.figure("user_actions", user_actions);
+    context.figure("host_actions", host_actions);
+    context.figure("rebuilds", rebuilds);
+}
+
+void check_locale_and_children(CheckContext& context) {
+    const std::string locale_before = std::setlocale(LC_ALL, nullptr);
+    HostFrame frame;
+    CheckHost host(context);
+    const size_t top_levels = wxTopLevelWindows.GetCount();
+    const wxString sibling_label = frame.sibling()->GetLabel();
+    const wxRect sibling_rect = frame.sibling()->GetRect();
+    const size_t frame_children = frame.frame()->GetChildren().GetCount();
+
+    Element* element = host.create(frame.host_window());
+    if (!element) return;
+    // A window of the host's own beside the panel's controls.
+    auto* note = new wxStaticText(frame.host_window(), wxID_ANY, "Host's note");
+    host.load(*element, panel_record(context));
+    host.host().select(element);
+    PanelControls controls = find_controls(frame.host_window());
+
+    auto expect_unchanged = [&](const std::string& after) {
+        const std::string locale = std::setlocale(LC_ALL, nullptr);
+        context.expect(locale == locale_before, after + ": the process locale changed from \"" + locale_before +
+                                                    "\" to \"" + locale + "\"");
+        context.expect(frame.sibling()->GetLabel() == sibling_label && frame.sibling()->IsEnabled() &&
+                           frame.sibling()->IsShown() && frame.sibling()->GetParent() == frame.frame(),
+                       after + ": the host's own button beside the panel window changed");
+        context.expect(frame.sibling()->GetRect() == sibling_rect, after + ": the host's own button moved");
+        context.expect(frame.frame()->GetChildren().GetCount() == frame_children,
+                       after + ": the host frame's children changed");
+        context.expect(note->GetParent() == frame.host_window() && note->GetLabel() == "Host's note" &&
+                           note->IsThisEnabled() && note->IsShown(),
+                       after + ": the host's own window among the panel's controls changed");
+        context.expect(wxTopLevelWindows.GetCount() == top_levels, after + ": the plug-in opened a top-level window");
+        context.step(after, StepKind::text, locale);
+    };
+    expect_unchanged("building and showing the panel");
+
+    const int actions = context.scaled(60);
+    for (int n = 0; n < actions && context.failures() == 0; ++n) {
+        PanelAction action;
+        if (n == actions / 2) {
+            host.host().reset_gui();
+            frame.destroy_panel_controls(note);
+            host.report_again();
+            host.host().select(element);
+            controls = find_controls(frame.host_window());
+            action.label = "the host resets and rebuilds the panel";
+        } else if (!random_user_action(context, controls, action)) {
+            continue;
+        }
+        expect_unchanged("step " + std::to_string(n + 1) + " (" + action.label + ")");
+    }
+    context.figure("actions", actions);
+}

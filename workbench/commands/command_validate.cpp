@@ -1,0 +1,68 @@
+// validate: the host-contract checks of the validator library, on the
+// workbench's plug-in or any other library of this interface.
+#include <chrono>
+#include <cstdlib>
+#include <random>
+#include <sys/stat.h>
+
+#include <nlohmann/json.hpp>
+
+#include "validator/reports.h"
+#include "validator/validation.h"
+#include "workbench/commands/commands.h"
+#include "workbench/commands/validate_options.h"
+#include "workbench/host/install_paths.h"
+
+int command_validate(const Options& options, std::ostream& out, std::ostream& err) {
+    ValidateOptions given;
+    std::string problem;
+    if (!read_validate_options(options, given, problem)) {
+        err << "vaxo-workbench: validate: " << problem << "\n";
+        return 2;
+    }
+    ValidateConfig config;
+    config.plugin = given.plugin.empty() ? workbench_plugin_path() : given.plugin;
+    config.against = given.against;
+    config.seed = given.has_seed ? given.seed
+                                 : (std::random_device{}() ^
+                                    static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
+    config.repeat = given.repeat;
+    config.level = given.level;
+    config.only = given.only;
+    config.skip_gui = given.skip_gui;
+    config.timeout_seconds = given.timeout_seconds;
+    config.jobs = given.jobs;
+    for (std::string* library : {&config.plugin, &config.against}) {
+        struct stat info;
+        if (library->empty()) continue;
+        if (stat(library->c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+            err << "vaxo-workbench: validate: " << *library << ": no such library file\n";
+            return 2;
+        }
+        // The replay lines name the file the checks ran on, wherever they are typed.
+        if (char* resolved = realpath(library->c_str(), nullptr)) {
+            *library = resolved;
+            std::free(resolved);
+        }
+    }
+
+    if (!given.json) {
+        print_header(out, config);
+        out.flush();
+    }
+    const ValidationReport report = run_validation(config, [&](const CheckResult& result) {
+        if (given.json) return;
+        print_check(out, config, result);
+        out.flush();
+    });
+    if (given.json) out << report_json(report).dump(2) << "\n";
+    else out << summary_line(report) << "\n";
+    if (!given.junit_file.empty()) {
+        std::string error;
+        if (!write_junit(report, given.junit_file, error)) {
+            err << "vaxo-workbench: " << error << "\n";
+            return 1;
+        }
+    }
+    return report.failed == 0 ? 0 : 1;
+}

@@ -1,0 +1,119 @@
+#include "workbench/commands/validate_options.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <wx/tokenzr.h>
+
+#include "validator/checks.h"
+#include "workbench/commands/command_line.h"
+
+namespace {
+
+wxCmdLineEntryDesc option(const char* name, const char* description) {
+    return {wxCMD_LINE_OPTION, nullptr, name, description, wxCMD_LINE_VAL_STRING, 0};
+}
+
+wxCmdLineEntryDesc flag(const char* name, const char* description) {
+    return {wxCMD_LINE_SWITCH, nullptr, name, description, wxCMD_LINE_VAL_NONE, 0};
+}
+
+bool parse_count(const std::string& text, long long low, long long high, long long& value) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
+    errno = 0;
+    value = std::strtoll(text.c_str(), nullptr, 10);
+    return errno == 0 && value >= low && value <= high;
+}
+
+std::string own(const Options& parsed, const char* name) {
+    const auto found = parsed.own.find(name);
+    return found == parsed.own.end() ? std::string() : found->second;
+}
+
+}  // namespace
+
+std::vector<wxCmdLineEntryDesc> validate_entries() {
+    return {
+        {wxCMD_LINE_SWITCH, nullptr, "json", "print a JSON report instead of text", wxCMD_LINE_VAL_NONE, 0},
+        option("plugin", "the library to validate (default: the workbench's plug-in)"),
+        option("against", "a second library: run the same seeded sequences and name the first step that differs"),
+        option("seed", "seed of the random sequences (default: a new one, printed first)"),
+        option("repeat", "runs of each check, each with its own seed (default 1)"),
+        option("level", "work per check, 1 (a smoke run) to 10 (the full counts; default 3)"),
+        option("only", "the checks to run, by name, comma-separated"),
+        flag("skip-gui", "skip the checks that build a panel (they need a display)"),
+        option("timeout", "seconds one check run may take (default 120)"),
+        option("jobs", "check runs at once, each in a process of its own (default 1)"),
+        option("junit", "also write a JUnit XML report to this file"),
+    };
+}
+
+std::string validate_checks_text() {
+    std::string out = "\nChecks (each in a child process of its own; exit status 0 only when none failed):\n";
+    for (int i = 0; i < kCheckCount; ++i) {
+        std::string name = std::string("  ") + kChecks[i].name;
+        name.resize(24, ' ');
+        out += name + kChecks[i].summary + (kChecks[i].needs_gui ? " (display)" : "") + "\n";
+    }
+    return out;
+}
+
+bool read_validate_options(const Options& parsed, ValidateOptions& options, std::string& error) {
+    options.plugin = parsed.plugin_path;
+    options.json = parsed.json;
+    options.against = own(parsed, "against");
+    options.skip_gui = parsed.own.count("skip-gui") > 0;
+    options.junit_file = own(parsed, "junit");
+    long long value = 0;
+    if (const std::string seed = own(parsed, "seed"); !seed.empty()) {
+        errno = 0;
+        char* end = nullptr;
+        options.seed = std::strtoull(seed.c_str(), &end, 10);
+        if (seed.find_first_not_of("0123456789") != std::string::npos || errno != 0 || *end) {
+            error = "--seed '" + seed + "' is not a number from 0 to 18446744073709551615";
+            return false;
+        }
+        options.has_seed = true;
+    }
+    if (const std::string repeat = own(parsed, "repeat"); !repeat.empty()) {
+        if (!parse_count(repeat, 1, 1000000, value)) {
+            error = "--repeat '" + repeat + "' is not a count from 1 to 1000000";
+            return false;
+        }
+        options.repeat = static_cast<int>(value);
+    }
+    if (const std::string level = own(parsed, "level"); !level.empty()) {
+        if (!parse_count(level, 1, 10, value)) {
+            error = "--level '" + level + "' is not 1 to 10";
+            return false;
+        }
+        options.level = static_cast<int>(value);
+    }
+    if (const std::string jobs = own(parsed, "jobs"); !jobs.empty()) {
+        if (!parse_count(jobs, 1, 256, value)) {
+            error = "--jobs '" + jobs + "' is not a count from 1 to 256";
+            return false;
+        }
+        options.jobs = static_cast<int>(value);
+    }
+    if (const std::string timeout = own(parsed, "timeout"); !timeout.empty()) {
+        char* end = nullptr;
+        const double seconds = std::strtod(timeout.c_str(), &end);
+        if (end == timeout.c_str() || *end || !(seconds > 0) || seconds > 86400) {
+            error = "--timeout '" + timeout + "' is not a number of seconds above 0";
+            return false;
+        }
+        options.timeout_seconds = seconds;
+    }
+    if (const std::string only = own(parsed, "only"); !only.empty()) {
+        wxStringTokenizer names(wxString::FromUTF8(only), ",", wxTOKEN_STRTOK);
+        while (names.HasMoreTokens()) {
+            const std::string name = names.GetNextToken().Trim().Trim(false).utf8_string();
+            if (!find_check(name)) {
+                error = "no check is named '" + name + "' (see validate --help)";
+                return false;
+            }
+            options.only.push_back(name);
+        }
+    }
+    return true;
+}
