@@ -1,10 +1,151 @@
-// The headless subcommands end to end: the built program on small fixture
-// files, good and bad, without a display.
+// The built program on the command line, without a display: what each kind
+// of command line gives, inputs that are not what they seem, outputs that
+// must not be replaced, and JSON a parser takes.
 #include "workbench_fixture.h"
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
 #include "plugin/output_flags.h"
+#include "workbench/formats/output_names.h"
 
 namespace {
+
+struct LineCase {
+    const char* name;
+    std::vector<std::string> args;  // "@img" stands for a good image file
+    int status;
+    bool on_stdout;                 // where the first line is looked for
+    std::string first_line;         // the first line starts with it
+    bool usage = false;             // the usage follows on standard error
+};
+void PrintTo(const LineCase& c, std::ostream* out) { *out << c.name; }
+
+
+class CommandLines : public testing::TestWithParam<LineCase> {};
+
+TEST_P(CommandLines, GiveTheirStatusAndFirstLine) {
+    ScratchDir dir;
+    const std::string image = dir.write("good.img", make_image(7, {}));
+    std::vector<std::string> args;
+    for (const std::string& arg : GetParam().args) args.push_back(arg == "@img" ? image : arg);
+    const ProgramRun run = run_workbench(args);
+    EXPECT_EQ(run.status, GetParam().status) << run.out << run.err;
+    const std::string& shown = GetParam().on_stdout ? run.out : run.err;
+    EXPECT_EQ(first_line(shown).substr(0, GetParam().first_line.size()), GetParam().first_line) << shown;
+    if (GetParam().usage) {
+        EXPECT_NE(run.err.find("\nUsage: vaxo-workbench"), std::string::npos) << "the usage follows: " << run.err;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CommandLines,
+    testing::Values(
+        LineCase{"version", {"--version"}, 0, true, std::string("vaxo-workbench ") + VAXO_VERSION},
+        LineCase{"help", {"--help"}, 0, true, "Usage: vaxo-workbench [-h]"},
+        LineCase{"command_help", {"upgrade", "-h"}, 0, true, "Usage: vaxo-workbench upgrade [-h]"},
+        LineCase{"unknown_option", {"--frob", "inspect", "@img"}, 2, false,
+                 "vaxo-workbench: Unknown long option 'frob'", true},
+        LineCase{"option_of_another_command", {"inspect", "--image", "x", "@img"}, 2, false,
+                 "vaxo-workbench: Unknown long option 'image'", true},
+        LineCase{"missing_option_value", {"packet", "@img", "--controllers"}, 2, false,
+                 "vaxo-workbench: Option 'controllers' requires a value.", true},
+        LineCase{"unknown_command", {"frobnicate"}, 2, false, "vaxo-workbench: unknown command 'frobnicate'", true},
+        LineCase{"missing_parameter", {"upgrade", "only-one"}, 2, false,
+                 "vaxo-workbench: The required parameter 'OUT' was not specified.", true},
+        LineCase{"extra_parameter", {"inspect", "@img", "more"}, 2, false, "vaxo-workbench: Unexpected parameter 'more'", true},
+        LineCase{"lang_without_catalog", {"--lang", "xx", "inspect", "@img"}, 2, false,
+                 "vaxo-workbench: --lang: no catalog for language 'xx'"},
+        LineCase{"lang_en", {"--lang", "en", "inspect", "@img"}, 0, true, ""},
+        LineCase{"options_before_and_after", {"--json", "packet", "@img", "--lang", "de"}, 0, true, "{"},
+        LineCase{"validate_reserved", {"validate"}, 2, false, "vaxo-workbench: validate is not available yet"},
+        LineCase{"display_needed", {"demo"}, 1, false, "vaxo-workbench: demo needs a display"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct InputCase {
+    const char* name;
+    std::vector<std::string> args;  // "@" stands for the input
+    const char* problem;            // after "INPUT: "
+};
+void PrintTo(const InputCase& c, std::ostream* out) { *out << c.name; }
+
+
+class OddInputs : public testing::TestWithParam<InputCase> {};
+
+// Each input kind once for every reader: images, controller sets, jobs.
+TEST_P(OddInputs, AreRefusedByTypeAndSizeBeforeAnythingIsRead) {
+    ScratchDir dir;
+    const std::string image = dir.write("good.img", make_image(7, {}));
+    ASSERT_EQ(mkdir(dir.file("folder").c_str(), 0755), 0);
+    ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0644), 0);
+    ASSERT_EQ(truncate(dir.write("huge", std::string()).c_str(), 100 << 20), 0);  // sparse: no disk used
+    dir.write("empty", std::string());
+    std::vector<std::string> args;
+    std::string input;
+    for (const std::string& arg : GetParam().args) {
+        if (arg[0] == '@' && arg != "@img") input = arg == "@zero" ? "/dev/zero" : dir.file(arg.substr(1));
+        args.push_back(arg == "@img" ? image : arg[0] == '@' ? input : arg);
+    }
+    const ProgramRun run = run_workbench(args);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "vaxo-workbench: " + input + ": " + GetParam().problem + "\n");
+    EXPECT_TRUE(run.out.empty()) << run.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, OddInputs,
+    testing::Values(
+        InputCase{"image_folder", {"inspect", "@folder"}, "is a directory, not a file"},
+        InputCase{"image_fifo", {"inspect", "@fifo"}, "is a FIFO (named pipe), not a regular file"},
+        InputCase{"image_dev_zero", {"packet", "@zero"}, "is a character device, not a regular file"},
+        InputCase{"image_100_mb", {"upgrade", "@huge", "out.img"}, "is 104857600 bytes; a saved image holds at most 472"},
+        InputCase{"image_empty", {"inspect", "@empty"}, "not a saved image: 0 bytes, too short to hold a version"},
+        InputCase{"controllers_folder", {"--controllers", "@folder", "packet", "@img"}, "is a directory, not a file"},
+        InputCase{"controllers_fifo", {"--controllers", "@fifo", "packet", "@img"},
+                  "is a FIFO (named pipe), not a regular file"},
+        InputCase{"controllers_dev_zero", {"--controllers", "@zero", "packet", "@img"},
+                  "is a character device, not a regular file"},
+        InputCase{"controllers_100_mb", {"--controllers", "@huge", "packet", "@img"},
+                  "is 104857600 bytes; a controller set holds at most 4194304"},
+        InputCase{"controllers_empty", {"--controllers", "@empty", "packet", "@img"},
+                  "no controller groups (an empty controller set is an error)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CommandLine, UpgradeRefusesAnOutputThatIsADeviceAndWritesThroughASymlink) {
+    ScratchDir dir;
+    const std::string in = dir.write("v4.img", make_image(4, {{"controller_index", 0, 5}}));
+    ASSERT_EQ(symlink("/dev/full", dir.file("to-full").c_str()), 0);
+    const bool have_device = mknod(dir.file("full").c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0;  // as /dev/full
+    for (const std::string device : {"to-full", "full"}) {
+        if (device == "full" && !have_device) continue;  // mknod needs root
+        const ProgramRun run = run_workbench({"upgrade", in, dir.file(device)});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "vaxo-workbench: " + dir.file(device) +
+                               ": is a character device, not a regular file: nothing written\n");
+        struct stat info;
+        ASSERT_EQ(stat(dir.file(device).c_str(), &info), 0);
+        EXPECT_TRUE(S_ISCHR(info.st_mode)) << device << " is still a device";
+    }
+    const std::string target = dir.write("target.img", std::string("old"));
+    ASSERT_EQ(symlink("target.img", dir.file("link.img").c_str()), 0);
+    const ProgramRun run = run_workbench({"upgrade", in, dir.file("link.img")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(read_file(target).size(), kImageSize);
+    struct stat info;
+    ASSERT_EQ(lstat(dir.file("link.img").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+}
+
+TEST(CommandLine, TheManualPageIsMadeFromTheHelp) {
+    const Bytes bytes = read_file(VAXO_MAN_PAGE);
+    const std::string page(bytes.begin(), bytes.end());
+    ASSERT_FALSE(page.empty()) << VAXO_MAN_PAGE;
+    EXPECT_NE(page.find(".TH VAXO-WORKBENCH \"1\""), std::string::npos);
+    EXPECT_NE(page.find(std::string("vaxo-workbench ") + VAXO_VERSION), std::string::npos);
+    for (const char* text : {"inspect", "upgrade", "screenshot", "validate", "Exit status"})
+        EXPECT_NE(page.find(text), std::string::npos) << text;
+}
 
 TEST(CommandLine, InspectShowsWhatAnOldVersionLacksAndTheDefaults) {
     ScratchDir dir;
@@ -20,49 +161,88 @@ TEST(CommandLine, InspectShowsWhatAnOldVersionLacksAndTheDefaults) {
     EXPECT_EQ(run.out.find("digital32_value    0x00000000   [not"), std::string::npos) << "version 3 holds it";
 }
 
-TEST(CommandLine, InspectJsonMarksMissingFields) {
+TEST(CommandLine, EveryOutputFlagIsNamedInFull) {
     ScratchDir dir;
-    const std::string path = dir.write("v1.img", make_image(-3, {{"pulse_duration_us", 0, 1234}}));
-    const ProgramRun run = run_workbench({"--json", "inspect", path});
+    const std::string path = dir.write("all.img", make_image(7, {{"output_flags", 0, 0xFFFFFFFF}}));
+    const ProgramRun run = run_workbench({"inspect", path});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.out.find("\"version\":-3,\"loads_as\":1"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("{\"name\":\"pulse_duration_us\",\"offset\":48,\"present\":true,\"value\":1234}"),
-              std::string::npos);
-    EXPECT_NE(run.out.find("{\"name\":\"digital32_value\",\"offset\":52,\"present\":false,\"value\":0}"),
-              std::string::npos);
+    std::string names;
+    for (int bit = 0; bit < 32; ++bit) names += (bit ? "|" : "") + flag_names(1u << bit);
+    EXPECT_NE(run.out.find("output_flags       0xFFFFFFFF " + names + "\n"), std::string::npos) << run.out;
 }
 
-struct BadInput {
+// Texts are stored bytes: every byte value above 0x7F must reach a JSON
+// parser intact, as Latin-1 characters and as hex.
+TEST(CommandLine, JsonIsValidUtf8AndKeepsEveryStoredByte) {
+    ScratchDir dir;
+    Bytes image = make_image(7, {{"output_flags", 0, OUT_SERIAL1 | OUT_SERIAL2}, {"pulse_duration_us", 0, 1234}});
+    std::string stored;
+    for (int byte = 0x80; byte <= 0xFF; ++byte) stored += static_cast<char>(byte);
+    std::copy(stored.begin(), stored.end(), image.begin() + 68);  // serial_text1
+    std::string expected_text;
+    for (unsigned char c : stored) expected_text += {static_cast<char>(0xC0 | c >> 6), static_cast<char>(0x80 | (c & 0x3F))};
+    std::string expected_hex;
+    for (int byte = 0x80; byte <= 0xFF; ++byte) expected_hex += "0123456789abcdef"[byte >> 4], expected_hex += "0123456789abcdef"[byte & 15];
+    const std::string path = dir.write("high.img", image);
+
+    const ProgramRun inspect = run_workbench({"--json", "inspect", path});
+    ASSERT_EQ(inspect.status, 0) << inspect.err;
+    const nlohmann::json document = nlohmann::json::parse(inspect.out);  // throws on bad UTF-8
+    EXPECT_EQ(document.at("file"), path);
+    const nlohmann::json& decoded = document.at("image");
+    EXPECT_EQ(decoded.at("version"), 7);
+    EXPECT_EQ(json_field(decoded, "pulse_duration_us").at("value"), 1234);
+    EXPECT_EQ(json_field(decoded, "serial_text1").at("value"),
+              (nlohmann::json{{"latin1", expected_text}, {"hex", expected_hex}}));
+
+    const ProgramRun packet = run_workbench({"packet", "--json", path});
+    ASSERT_EQ(packet.status, 0) << packet.err;
+    const nlohmann::json sent = nlohmann::json::parse(packet.out).at("packet");
+    EXPECT_EQ(json_field(sent, "serial_text1").at("value").at("hex"), expected_hex);
+    EXPECT_EQ(sent.at("hex").get<std::string>().size(), 2 * sent.at("size").get<size_t>());
+
+    const ProgramRun old = run_workbench({"--json", "inspect", dir.write("v1.img", make_image(-3, {}))});
+    ASSERT_EQ(old.status, 0) << old.err;
+    const nlohmann::json v1 = nlohmann::json::parse(old.out).at("image");
+    EXPECT_EQ(v1.at("loads_as"), 1);
+    EXPECT_EQ(json_field(v1, "digital32_value"),
+              (nlohmann::json{{"name", "digital32_value"}, {"offset", 52}, {"present", false}, {"value", 0}}));
+}
+
+struct BadImage {
     const char* name;
     std::vector<std::string> args;  // "@" stands for the fixture file
     Bytes content;                  // empty: the file does not exist
     const char* message;
 };
+void PrintTo(const BadImage& c, std::ostream* out) { *out << c.name; }
 
-class BadInputs : public testing::TestWithParam<BadInput> {};
 
-TEST_P(BadInputs, NameTheFileAndTheProblemAndFail) {
+class BadImages : public testing::TestWithParam<BadImage> {};
+
+TEST_P(BadImages, NameTheFileAndTheProblemAndWriteNothing) {
     ScratchDir dir;
-    const BadInput& bad = GetParam();
+    const BadImage& bad = GetParam();
     const std::string path = bad.content.empty() ? dir.file("absent.img") : dir.write("input.img", bad.content);
     std::vector<std::string> args;
     for (const std::string& arg : bad.args) args.push_back(arg == "@" ? path : arg == "@out" ? dir.file("out.img") : arg);
     const ProgramRun run = run_workbench(args);
-    EXPECT_NE(run.status, 0);
-    EXPECT_NE(run.err.find(path), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find(bad.message), std::string::npos) << run.err;
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "vaxo-workbench: " + path + ": " + bad.message + "\n");
     EXPECT_TRUE(read_file(dir.file("out.img")).empty()) << "nothing may be written";
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Files, BadInputs,
+    Files, BadImages,
     testing::Values(
-        BadInput{"missing", {"inspect", "@"}, {}, "no such file"},
-        BadInput{"missing_upgrade", {"upgrade", "@", "@out"}, {}, "no such file"},
-        BadInput{"one_byte", {"inspect", "@"}, Bytes{7}, "too short to hold a version"},
-        BadInput{"v7_cut_short", {"packet", "@"}, make_image(7, {}, 300), "a version 7 image needs 471"},
-        BadInput{"v4_cut_short", {"upgrade", "@", "@out"}, make_image(4, {}, 67), "a version 4 image needs 68"},
-        BadInput{"too_long", {"inspect", "@"}, Bytes(500, 0), "an image holds at most 472"}),
+        BadImage{"missing", {"inspect", "@"}, {}, "no such file"},
+        BadImage{"missing_upgrade", {"upgrade", "@", "@out"}, {}, "no such file"},
+        BadImage{"one_byte", {"inspect", "@"}, Bytes{7}, "not a saved image: 1 bytes, too short to hold a version"},
+        BadImage{"v7_cut_short", {"packet", "@"}, make_image(7, {}, 300),
+                 "not a saved image: 300 bytes, a version 7 image needs 471"},
+        BadImage{"v4_cut_short", {"upgrade", "@", "@out"}, make_image(4, {}, 67),
+                 "not a saved image: 67 bytes, a version 4 image needs 68"},
+        BadImage{"too_long", {"inspect", "@"}, Bytes(500, 0), "is 500 bytes; a saved image holds at most 472"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CommandLine, UpgradeWritesVersion7KeepingTheOldFields) {
@@ -105,7 +285,7 @@ TEST(CommandLine, PacketDecodesWhatThePluginBuilds) {
     EXPECT_NE(run.out.find("serial_text1               \"A\\rB\\n\""), std::string::npos) << run.out;
 }
 
-TEST(CommandLine, ControllerFileWithUnknownOutputNamesFileLineGroupAndName) {
+TEST(CommandLine, ABadControllerFileStopsTheCommandWithItsPlace) {
     ScratchDir dir;
     const std::string ini = dir.write("set.ini",
                                       "# two controllers\n"
@@ -114,26 +294,7 @@ TEST(CommandLine, ControllerFileWithUnknownOutputNamesFileLineGroupAndName) {
     const std::string image = dir.write("p.img", make_image(7, {}));
     const ProgramRun run = run_workbench({"--controllers", ini, "packet", image});
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find(ini + ":7: [Right] outputs: unknown output name 'OUT_DIGITAL64'"), std::string::npos)
-        << run.err;
-}
-
-TEST(CommandLine, CommandsOutsideTheHeadlessOnesSayWhatIsWrong) {
-    const ProgramRun demo = run_workbench({"demo"});
-    EXPECT_EQ(demo.status, 1);
-    EXPECT_NE(demo.err.find("demo needs a display"), std::string::npos) << demo.err;
-
-    const ProgramRun validate = run_workbench({"validate"});
-    EXPECT_EQ(validate.status, 2);
-    EXPECT_NE(validate.err.find("validate is not available yet"), std::string::npos);
-
-    const ProgramRun unknown = run_workbench({"frobnicate"});
-    EXPECT_EQ(unknown.status, 2);
-    EXPECT_NE(unknown.err.find("unknown command 'frobnicate'"), std::string::npos);
-
-    const ProgramRun missing_arg = run_workbench({"upgrade", "only-one"});
-    EXPECT_EQ(missing_arg.status, 2);
-    EXPECT_NE(missing_arg.err.find("upgrade takes IN OUT"), std::string::npos) << missing_arg.err;
+    EXPECT_EQ(run.err, "vaxo-workbench: " + ini + ":7: [Right] outputs: unknown output name 'OUT_DIGITAL64'\n");
 }
 
 TEST(CommandLine, WrongPluginPathIsNamed) {

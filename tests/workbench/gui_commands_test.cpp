@@ -31,8 +31,56 @@ TEST(GuiCommands, ScreenshotOfAnImageForAControllerSetInGerman) {
     EXPECT_LT(shot.GetHeight(), 400) << "one bit group, the pulse row and one serial section";
 
     const ProgramRun unknown = run_workbench({"screenshot", dir.file("q.png"), "--lang", "xx"}, false);
-    EXPECT_EQ(unknown.status, 1);
+    EXPECT_EQ(unknown.status, 2);
     EXPECT_NE(unknown.err.find("no catalog for language 'xx'"), std::string::npos) << unknown.err;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GuiCommands, ScreenshotWritesTheFormatItsExtensionNames) {
+    ScratchDir dir;
+    const std::string ini = dir.write("one.ini", "[Only]\nindex = 0\noutputs = OUT_DIGITAL8_1\n");
+    const struct {
+        const char* file;
+        std::string magic;  // the format's first bytes
+    } cases[] = {{"p.png", "\x89PNG"}, {"p.JPG", "\xFF\xD8\xFF"}, {"p.jpeg", "\xFF\xD8\xFF"}, {"p.bmp", "BM"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const ProgramRun run = run_workbench({"screenshot", dir.file(c.file), "--controllers", ini}, false);
+        ASSERT_EQ(run.status, 0) << run.err;
+        const Bytes bytes = read_file(dir.file(c.file));
+        EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + std::min(bytes.size(), c.magic.size())), c.magic);
+    }
+    for (const char* file : {"p.xyz", "noextension"}) {
+        SCOPED_TRACE(file);
+        const ProgramRun run = run_workbench({"screenshot", dir.file(file), "--controllers", ini}, false);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find(dir.file(file) + ": "), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("(bmp, "), std::string::npos) << "names what it writes: " << run.err;
+        EXPECT_TRUE(read_file(dir.file(file)).empty());
+    }
+}
+
+TEST(GuiCommands, TheLanguageComesFromTheEnvironmentUnlessLangSaysOtherwise) {
+    ScratchDir dir;
+    const std::string shot = dir.file("demo.png");
+    const struct {
+        const char* lang_env;
+        std::vector<std::string> args;
+        const char* label;
+    } cases[] = {
+        {"de_DE.UTF-8", {"demo", "--screenshot", shot}, "\"Digitalausgang 1 (8 Bit)\" bit buttons after"},
+        {"de_DE.UTF-8", {"demo", "--screenshot", shot, "--lang", "en"}, "\"Digital 1 (8 Bit)\" bit buttons after"},
+        {"fr_FR.UTF-8", {"demo", "--screenshot", shot}, "\"Digital 1 (8 Bit)\" bit buttons after"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.lang_env) + (c.args.size() > 3 ? " --lang en" : ""));
+        const ProgramRun run = run_workbench(c.args, false, c.lang_env);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.out.find(c.label), std::string::npos) << run.out;
+    }
 }
 
 }  // namespace

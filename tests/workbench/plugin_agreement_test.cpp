@@ -53,10 +53,10 @@ TEST(PluginAgreement, InProcessPacketCommandReportsTheDigitalMaskRule) {
     options.json = true;
     std::ostringstream out, err;
     ASSERT_EQ(run_command(options, out, err), 0) << err.str();
-    const std::string json = out.str();
-    EXPECT_NE(json.find("{\"name\":\"digital32_value\",\"offset\":80,\"value\":4294967295}"), std::string::npos) << json;
-    EXPECT_NE(json.find("{\"name\":\"digital32_mask\",\"offset\":84,\"value\":65535}"), std::string::npos);
-    EXPECT_NE(json.find("{\"name\":\"digital16_value\",\"offset\":42,\"value\":[0,240]}"), std::string::npos);
+    const nlohmann::json packet = nlohmann::json::parse(out.str()).at("packet");
+    EXPECT_EQ(json_field(packet, "digital32_value"), (nlohmann::json{{"name", "digital32_value"}, {"offset", 80}, {"value", 4294967295u}}));
+    EXPECT_EQ(json_field(packet, "digital32_mask").at("value"), 65535);
+    EXPECT_EQ(json_field(packet, "digital16_value").at("value"), nlohmann::json::array({0, 240}));
 }
 
 }  // namespace

@@ -58,12 +58,14 @@ Bytes make_image(int version, std::initializer_list<FieldValue> fields, size_t s
     return bytes;
 }
 
-ProgramRun run_workbench(const std::vector<std::string>& args, bool headless) {
+ProgramRun run_workbench(const std::vector<std::string>& args, bool headless, const std::string& lang) {
     char out_name[] = "/tmp/vaxo-wb-out-XXXXXX";
     char err_name[] = "/tmp/vaxo-wb-err-XXXXXX";
     close(mkstemp(out_name));
     close(mkstemp(err_name));
-    std::string command = headless ? "env -u DISPLAY -u WAYLAND_DISPLAY " : "";
+    std::string command = "env -u LANGUAGE -u LC_ALL -u LC_MESSAGES ";
+    if (headless) command += "-u DISPLAY -u WAYLAND_DISPLAY ";
+    command += "LANG=" + shell_quote(lang) + " ";
     command += shell_quote(VAXO_WORKBENCH_EXE);
     for (const std::string& arg : args) command += " " + shell_quote(arg);
     command += std::string(" >") + out_name + " 2>" + err_name;
@@ -83,4 +85,12 @@ Options options_for(const std::string& command, std::vector<std::string> args) {
     options.args = std::move(args);
     options.plugin_path = default_plugin_path();
     return options;
+}
+
+std::string first_line(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+nlohmann::json json_field(const nlohmann::json& document, const std::string& name) {
+    for (const nlohmann::json& field : document.at("fields"))
+        if (field.at("name") == name) return field;
+    return nullptr;
 }

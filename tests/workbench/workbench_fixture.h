@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "support/plugin_loader.h"
 #include "workbench/commands/command_line.h"
 #include "workbench/formats/image_layout.h"
@@ -45,14 +47,16 @@ struct ProgramRun {
 };
 
 // Runs the built executable with `args`; with `headless` the display is
-// taken away, as on a machine without one.
-ProgramRun run_workbench(const std::vector<std::string>& args, bool headless = true);
+// taken away, as on a machine without one. The language comes from `lang`
+// (LANG; LANGUAGE, LC_ALL and LC_MESSAGES are cleared), English by default.
+ProgramRun run_workbench(const std::vector<std::string>& args, bool headless = true,
+                         const std::string& lang = "C.UTF-8");
+
+// The first line of a text, without its line break.
+std::string first_line(const std::string& text);
+
+// The object of `document["fields"]` whose "name" is `name` (null if none).
+nlohmann::json json_field(const nlohmann::json& document, const std::string& name);
 
 // Options for an in-process command, with the plug-in of this build.
 Options options_for(const std::string& command, std::vector<std::string> args = {});
-
-// Parameterised cases print by their name, not as raw bytes.
-template <typename Case, typename = decltype(Case::name)>
-void PrintTo(const Case& c, std::ostream* out) {
-    *out << c.name;
-}

@@ -1,17 +1,184 @@
 #include "workbench/commands/command_line.h"
 
-#include <wx/cmdline.h>
+#include <algorithm>
+#include <cstdio>
+#include <wx/msgout.h>
 
-const CommandInfo kCommands[] = {
-    {"window", "[JOB]", 0, 1, true, "the workbench window, optionally opening a job (the default)"},
-    {"demo", "", 0, 0, true, "one edit from end to end through the real panel, printed"},
-    {"inspect", "IMAGE", 1, 1, false, "decode a saved image of any version, field by field"},
-    {"upgrade", "IN OUT", 2, 2, false, "turn an image of any version into version 7 through the plug-in"},
-    {"packet", "IMAGE", 1, 1, false, "the output packet the plug-in builds for an image, decoded"},
-    {"screenshot", "OUT.png", 1, 1, true, "the panel as a user sees it, as a PNG"},
-    {"validate", "", 0, 0, false, "host-contract checks (not available yet)"},
+#include "workbench/commands/commands.h"
+
+namespace {
+
+constexpr const char* kProgram = "vaxo-workbench";
+
+// Rows that more than one command shares.
+const wxCmdLineEntryDesc kJson = {wxCMD_LINE_SWITCH, nullptr, "json", "machine-readable output (JSON on standard output)",
+                                  wxCMD_LINE_VAL_NONE, 0};
+const wxCmdLineEntryDesc kControllers = {wxCMD_LINE_OPTION, nullptr, "controllers",
+                                         "controller set INI file instead of the built-in three",
+                                         wxCMD_LINE_VAL_STRING, 0};
+const wxCmdLineEntryDesc kPlugin = {wxCMD_LINE_OPTION, nullptr, "plugin",
+                                    "the plug-in library to load (default: the one installed beside this program)",
+                                    wxCMD_LINE_VAL_STRING, 0};
+
+wxCmdLineEntryDesc parameter(const char* name, int flags = 0) {
+    return {wxCMD_LINE_PARAM, nullptr, nullptr, name, wxCMD_LINE_VAL_STRING, flags};
+}
+
+// Every command takes these.
+const std::vector<wxCmdLineEntryDesc> kCommon = {
+    {wxCMD_LINE_SWITCH, "h", "help", "show this help and exit", wxCMD_LINE_VAL_NONE, wxCMD_LINE_OPTION_HELP},
+    {wxCMD_LINE_OPTION, nullptr, "lang",
+     "language of the panel texts, e.g. de; en for English (default: from LANG and LC_MESSAGES)",
+     wxCMD_LINE_VAL_STRING, 0},
 };
-const int kCommandCount = sizeof kCommands / sizeof kCommands[0];
+
+const wxCmdLineEntryDesc kVersion = {wxCMD_LINE_SWITCH, nullptr, "version", "print the version and exit",
+                                     wxCMD_LINE_VAL_NONE, 0};
+
+// Prints through stdio, so the order with the program's other output holds.
+class FileOutput : public wxMessageOutput {
+public:
+    FileOutput(FILE* file, const char* prefix = "") : file_(file), prefix_(prefix) {}
+    void Output(const wxString& text) override {
+        const wxScopedCharBuffer utf8 = text.utf8_str();
+        std::fprintf(file_, "%s%s", prefix_, utf8.data());
+        if (!text.EndsWith("\n")) std::fputc('\n', file_);
+        std::fflush(file_);
+    }
+
+private:
+    FILE* file_;
+    const char* prefix_;
+};
+
+// Replaces the message output for as long as it lives.
+class MessageOutputTo {
+public:
+    MessageOutputTo(FILE* file, const char* prefix = "") : output_(file, prefix) {
+        previous_ = wxMessageOutput::Set(&output_);
+    }
+    ~MessageOutputTo() { wxMessageOutput::Set(previous_); }
+
+private:
+    FileOutput output_;
+    wxMessageOutput* previous_;
+};
+
+bool takes_value(const std::string& arg) {
+    for (const CommandInfo& command : kCommands)
+        for (const wxCmdLineEntryDesc& entry : command.entries)
+            if (entry.kind == wxCMD_LINE_OPTION && entry.longName && arg == std::string("--") + entry.longName)
+                return true;
+    for (const wxCmdLineEntryDesc& entry : kCommon)
+        if (entry.kind == wxCMD_LINE_OPTION && arg == std::string("--") + entry.longName) return true;
+    return false;
+}
+
+// The index of the command's name in argv, 0 when none is given.
+int command_position(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--") return i + 1 < argc ? i + 1 : 0;
+        if (arg.size() < 2 || arg[0] != '-') return i;
+        if (takes_value(arg)) ++i;
+    }
+    return 0;
+}
+
+std::string synopsis(const CommandInfo& command) {
+    std::string out = command.name;
+    for (const wxCmdLineEntryDesc& entry : command.entries) {
+        if (entry.kind == wxCMD_LINE_SWITCH) out += std::string(" [--") + entry.longName + "]";
+        if (entry.kind == wxCMD_LINE_OPTION) out += std::string(" [--") + entry.longName + " VALUE]";
+        if (entry.kind == wxCMD_LINE_PARAM)
+            out += (entry.flags & wxCMD_LINE_PARAM_OPTIONAL) ? std::string(" [") + entry.description + "]"
+                                                            : std::string(" ") + entry.description;
+    }
+    return out;
+}
+
+void add_commands_text(wxCmdLineParser& parser) {
+    std::string text = "\nCommands (the window when none is given; COMMAND --help shows its options):\n";
+    for (const CommandInfo& command : kCommands)
+        text += "  " + synopsis(command) + "\n      " + command.summary + "\n";
+    // Each command's own options once, with the commands that take them.
+    text += "\nOptions of the commands:\n";
+    std::vector<const wxCmdLineEntryDesc*> listed;
+    for (const CommandInfo& command : kCommands) {
+        for (const wxCmdLineEntryDesc& entry : command.entries) {
+            if (entry.kind == wxCMD_LINE_PARAM) continue;
+            bool seen = false;
+            for (const wxCmdLineEntryDesc* done : listed) seen = seen || std::string(done->longName) == entry.longName;
+            if (seen) continue;
+            listed.push_back(&entry);
+            std::string users;
+            for (const CommandInfo& other : kCommands)
+                for (const wxCmdLineEntryDesc& e : other.entries)
+                    if (e.kind != wxCMD_LINE_PARAM && std::string(e.longName) == entry.longName)
+                        users += (users.empty() ? "" : ", ") + std::string(other.name);
+            std::string head = std::string("  --") + entry.longName + (entry.kind == wxCMD_LINE_OPTION ? " VALUE" : "");
+            head.resize(std::max<size_t>(head.size() + 2, 24), ' ');
+            text += head + entry.description + " (" + users + ")\n";
+        }
+    }
+    text += "\nLimits: a saved image is at most 472 bytes, a controller set or a job at most\n"
+            "4 MiB with lines of at most 4096 bytes; inputs must be regular files.\n"
+            "\nExit status: 0 done, 1 a bad file or a failed step, 2 a bad command line,\n"
+            "3 upgrade found the plug-in's result inconsistent.";
+    parser.AddUsageText(wxString::FromUTF8(text));
+}
+
+void read_parsed(const wxCmdLineParser& parser, const CommandInfo& command, Options& options) {
+    wxString value;
+    if (parser.Found("lang", &value)) options.lang = value.utf8_string();
+    for (const wxCmdLineEntryDesc& entry : command.entries) {
+        if (entry.kind == wxCMD_LINE_PARAM) continue;
+        const std::string name = entry.longName;
+        const bool found = entry.kind == wxCMD_LINE_SWITCH ? parser.Found(name) : parser.Found(name, &value);
+        if (!found) continue;
+        const std::string text = entry.kind == wxCMD_LINE_SWITCH ? std::string() : value.utf8_string();
+        if (name == "json") options.json = true;
+        else if (name == "controllers") options.controllers_file = text;
+        else if (name == "plugin") options.plugin_path = text;
+        else if (name == "image") options.image_file = text;
+        else if (name == "screenshot") options.screenshot_file = text;
+        else options.own[name] = text;
+    }
+    for (size_t i = 0; i < parser.GetParamCount(); ++i) options.args.push_back(parser.GetParam(i).utf8_string());
+}
+
+void print_usage_error(wxCmdLineParser& parser, const std::string& message) {
+    {
+        MessageOutputTo err(stderr);
+        wxMessageOutput::Get()->Output(wxString::FromUTF8(std::string(kProgram) + ": " + message));
+        parser.Usage();
+    }
+}
+
+}  // namespace
+
+const std::vector<CommandInfo> kCommands = {
+    {"window", "the workbench window, optionally opening a job (the default)", true,
+     {kControllers, kPlugin, parameter("JOB", wxCMD_LINE_PARAM_OPTIONAL)}, command_window},
+    {"demo", "one edit from end to end through the real panel, printed, with a screenshot", true,
+     {kJson, kControllers, kPlugin,
+      {wxCMD_LINE_OPTION, nullptr, "screenshot", "where to write the screenshot (default vaxo-demo.png)",
+       wxCMD_LINE_VAL_STRING, 0}},
+     command_demo},
+    {"inspect", "decode a saved image of any version, field by field", false, {kJson, parameter("IMAGE")},
+     command_inspect},
+    {"upgrade", "turn an image of any version into version 7 through the plug-in", false,
+     {kJson, kControllers, kPlugin, parameter("IN"), parameter("OUT")}, command_upgrade},
+    {"packet", "the output packet the plug-in builds for an image, decoded", false,
+     {kJson, kControllers, kPlugin, parameter("IMAGE")}, command_packet},
+    {"screenshot", "the panel as a user sees it, as a picture (PNG, JPEG, BMP, ... by the extension)", true,
+     {kControllers, kPlugin,
+      {wxCMD_LINE_OPTION, nullptr, "image", "the saved image to show (default: a fresh element)",
+       wxCMD_LINE_VAL_STRING, 0},
+      parameter("OUT")},
+     command_screenshot},
+    {"validate", "host-contract checks (not available yet)", false, {}, command_validate},
+};
 
 const CommandInfo* find_command(const std::string& name) {
     for (const CommandInfo& command : kCommands)
@@ -19,86 +186,63 @@ const CommandInfo* find_command(const std::string& name) {
     return nullptr;
 }
 
-namespace {
+const char* workbench_version() { return VAXO_VERSION; }
 
-const wxCmdLineEntryDesc kEntries[] = {
-    {wxCMD_LINE_SWITCH, "h", "help", "show this help", wxCMD_LINE_VAL_NONE, wxCMD_LINE_OPTION_HELP},
-    {wxCMD_LINE_SWITCH, nullptr, "json", "machine-readable output (inspect, upgrade, packet, demo)",
-     wxCMD_LINE_VAL_NONE, 0},
-    {wxCMD_LINE_OPTION, nullptr, "controllers", "controller set INI file instead of the built-in three",
-     wxCMD_LINE_VAL_STRING, 0},
-    {wxCMD_LINE_OPTION, nullptr, "lang", "language of the panel, e.g. de", wxCMD_LINE_VAL_STRING, 0},
-    {wxCMD_LINE_OPTION, nullptr, "plugin", "the plug-in library to load", wxCMD_LINE_VAL_STRING, 0},
-    {wxCMD_LINE_OPTION, nullptr, "image", "screenshot: the saved image to show", wxCMD_LINE_VAL_STRING, 0},
-    {wxCMD_LINE_OPTION, nullptr, "screenshot", "demo: where to write the screenshot (vaxo-demo.png)",
-     wxCMD_LINE_VAL_STRING, 0},
-    {wxCMD_LINE_PARAM, nullptr, nullptr, "command", wxCMD_LINE_VAL_STRING, wxCMD_LINE_PARAM_OPTIONAL},
-    {wxCMD_LINE_PARAM, nullptr, nullptr, "arguments", wxCMD_LINE_VAL_STRING,
-     wxCMD_LINE_PARAM_OPTIONAL | wxCMD_LINE_PARAM_MULTIPLE},
-    wxCMD_LINE_DESC_END,
-};
+CommandLine parse_command_line(int argc, char** argv, Options& options) {
+    const int at = command_position(argc, argv);
+    const std::string name = at ? argv[at] : "window";
+    const CommandInfo* command = find_command(name);
+    const CommandInfo& window = *find_command("window");
 
-std::string read_option(const wxCmdLineParser& parser, const char* name) {
-    wxString value;
-    return parser.Found(name, &value) ? value.utf8_string() : std::string();
-}
+    // The parser sees the arguments without the command's name, and a program
+    // name that has it, for its usage line. Without a known command it is
+    // the program's own parser: the window's options, --version and the list
+    // of commands.
+    const bool top = !at || !command;
+    std::vector<wxString> args = {wxString::FromUTF8(top ? std::string(kProgram) : std::string(kProgram) + " " + name)};
+    for (int i = 1; i < argc; ++i)
+        if (i != at) args.push_back(wxString(argv[i]));
 
-}  // namespace
+    std::vector<wxCmdLineEntryDesc> entries = kCommon;
+    if (top) entries.push_back(kVersion);
+    for (const wxCmdLineEntryDesc& entry : (top ? window : *command).entries)
+        if (!top || entry.kind != wxCMD_LINE_PARAM) entries.push_back(entry);
+    if (top) entries.push_back(parameter("COMMAND [ARGUMENTS]", wxCMD_LINE_PARAM_OPTIONAL));
+    entries.push_back(wxCmdLineEntryDesc{wxCMD_LINE_NONE, nullptr, nullptr, nullptr, wxCMD_LINE_VAL_NONE, 0});
 
-std::string usage_text() {
-    std::string out = "Usage: vaxo-workbench [OPTIONS] [COMMAND [ARGUMENTS]]\n\nCommands:\n";
-    for (const CommandInfo& command : kCommands) {
-        std::string head = std::string("  ") + command.name + " " + command.arguments;
-        head.resize(std::max<size_t>(head.size() + 1, 24), ' ');
-        out += head + command.summary + "\n";
-    }
-    out += "\nOptions:\n"
-           "  --json               machine-readable output\n"
-           "  --controllers FILE   controller set INI file (default: the built-in three)\n"
-           "  --lang CODE          language of the panel texts, e.g. de\n"
-           "  --plugin PATH        the plug-in library (default: found next to the executable)\n"
-           "  --image FILE         screenshot: the saved image to show\n"
-           "  --screenshot FILE    demo: where to write the screenshot (default vaxo-demo.png)\n";
-    return out;
-}
-
-int parse_command_line(int argc, char** argv, Options& options, std::string& error) {
-    wxCmdLineParser parser(kEntries, argc, argv);
+    std::vector<std::wstring> wide;
+    for (const wxString& arg : args) wide.push_back(arg.ToStdWstring());
+    std::vector<wxChar*> pointers;
+    for (std::wstring& arg : wide) pointers.push_back(&arg[0]);
+    pointers.push_back(nullptr);
+    wxCmdLineParser parser(entries.data(), static_cast<int>(wide.size()), pointers.data());
     parser.SetSwitchChars("-");
-    parser.SetLogo(usage_text());
-    // The help is ours; wxCmdLineParser's own messages go to stderr.
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "-h" || arg == "--help") return -1;
-    }
-    if (parser.Parse(false) != 0) {
-        error = "cannot read the command line (see --help)";
-        return 2;
-    }
-    options.json = parser.Found("json");
-    options.controllers_file = read_option(parser, "controllers");
-    options.lang = read_option(parser, "lang");
-    options.plugin_path = read_option(parser, "plugin");
-    options.image_file = read_option(parser, "image");
-    options.screenshot_file = read_option(parser, "screenshot");
-    for (size_t i = 0; i < parser.GetParamCount(); ++i) {
-        const std::string param = parser.GetParam(i).utf8_string();
-        if (i == 0)
-            options.command = param;
-        else
-            options.args.push_back(param);
-    }
-    if (options.command.empty()) options.command = "window";
-    const CommandInfo* command = find_command(options.command);
+    if (top) add_commands_text(parser);
+
     if (!command) {
-        error = "unknown command '" + options.command + "' (see --help)";
-        return 2;
+        print_usage_error(parser, "unknown command '" + name + "'");
+        return CommandLine::bad;
     }
-    const int count = static_cast<int>(options.args.size());
-    if (count < command->min_args || count > command->max_args) {
-        error = std::string(command->name) + " takes " +
-                (*command->arguments ? std::string(command->arguments) : std::string("no arguments"));
-        return 2;
+    int result;
+    {
+        MessageOutputTo err(stderr, "vaxo-workbench: ");
+        result = parser.Parse(false);
     }
-    return 0;
+    if (result < 0) {
+        MessageOutputTo out(stdout);
+        parser.Usage();
+        return CommandLine::done;
+    }
+    if (result > 0) {
+        MessageOutputTo err(stderr);
+        parser.Usage();
+        return CommandLine::bad;
+    }
+    if (top && parser.Found("version")) {
+        std::printf("%s %s\n", kProgram, workbench_version());
+        return CommandLine::done;
+    }
+    options.command = name;
+    read_parsed(parser, *command, options);
+    return CommandLine::run;
 }

@@ -16,10 +16,14 @@ int command_demo(const Options& options, std::ostream& out, std::ostream& err);
 int command_screenshot(const Options& options, std::ostream& out, std::ostream& err);
 int command_window(const Options& options, std::ostream& out, std::ostream& err);
 
+// Reserved for the host-contract checks.
+int command_validate(const Options& options, std::ostream& out, std::ostream& err);
+
 // Runs the parsed command; the caller has initialised wxWidgets as the
-// command needs (command_line.h: needs_display).
+// command needs (CommandInfo::needs_display) and set the language.
 int run_command(const Options& options, std::ostream& out, std::ostream& err);
 
 // The whole program: parses argv, initialises wxWidgets for the command
-// (the GUI only where it needs a display) and runs it.
+// (the GUI only where it needs a display), sets the panel's language and
+// runs it.
 int workbench_main(int argc, char** argv);

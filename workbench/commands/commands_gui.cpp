@@ -8,7 +8,7 @@
 
 #include "workbench/commands/commands.h"
 #include "workbench/formats/image_layout.h"
-#include "workbench/formats/json_writer.h"
+#include "workbench/formats/picture_file.h"
 #include "workbench/formats/output_names.h"
 #include "workbench/window/panel_frame.h"
 #include "workbench/window/panel_probe.h"
@@ -56,9 +56,11 @@ struct Check {
 }  // namespace
 
 int command_demo(const Options& options, std::ostream& out, std::ostream& err) {
+    const std::string screenshot = options.screenshot_file.empty() ? "vaxo-demo.png" : options.screenshot_file;
+    std::string error;
+    if (!check_picture_path(screenshot, error)) return fail(err, error);
     PanelFrame window("vaxo-workbench demo");
     Session session;
-    std::string error;
     if (!open_session(options, session, error)) return fail(err, error);
     PluginHost& host = *session.host;
     int refreshes = 0;
@@ -101,9 +103,8 @@ int command_demo(const Options& options, std::ostream& out, std::ostream& err) {
     const std::vector<uint8_t> saved = host.save(*element);
     const PacketRun run = host.run(*element);
 
-    std::string screenshot = options.screenshot_file.empty() ? "vaxo-demo.png" : options.screenshot_file;
     std::string shot_error;
-    const bool shot = save_window_png(window.frame(), screenshot, shot_error);
+    const bool shot = save_window_picture(window.frame(), screenshot, shot_error);
 
     const uint8_t mask_bit = 1u << kDemoBit;
     std::vector<Check> checks;
@@ -124,25 +125,25 @@ int command_demo(const Options& options, std::ostream& out, std::ostream& err) {
 
     const DecodedImage decoded = decode_image(saved);
     if (options.json) {
-        JsonWriter json(out);
-        json.begin_object();
-        json.key("element_type").begin_object().field("name", type.name).field("description", type.description);
-        json.field("large_icon", type.large_icon ? std::to_string(type.large_icon->GetWidth()) + "x" +
-                                                        std::to_string(type.large_icon->GetHeight())
-                                                  : std::string("none"));
-        json.end_object();
-        json.key("controllers");
-        write_controllers_json(json, host.controllers());
-        json.field("controller_index", index).field("panel_found", found).field("clicked", clicked);
-        json.field("labels_before", before).field("labels_after", after).field("refreshes", refreshes);
-        json.key("saved_image");
-        write_image_json(json, decoded, saved);
-        json.key("packet");
-        write_packet_json(json, run);
-        json.key("checks").begin_array();
-        for (const Check& check : checks) json.begin_object().field("what", check.what).field("ok", check.ok).end_object();
-        json.end_array();
-        json.field("screenshot", shot ? screenshot : std::string()).end_object();
+        Json json_checks = Json::array();
+        for (const Check& check : checks) json_checks.push_back({{"what", check.what}, {"ok", check.ok}});
+        const std::string icon = type.large_icon ? std::to_string(type.large_icon->GetWidth()) + "x" +
+                                                       std::to_string(type.large_icon->GetHeight())
+                                                 : std::string("none");
+        out << json_document({
+            {"element_type", {{"name", type.name}, {"description", type.description}, {"large_icon", icon}}},
+            {"controllers", controllers_json(host.controllers())},
+            {"controller_index", index},
+            {"panel_found", found},
+            {"clicked", clicked},
+            {"labels_before", before},
+            {"labels_after", after},
+            {"refreshes", refreshes},
+            {"saved_image", image_json(decoded, saved)},
+            {"packet", packet_json(run)},
+            {"checks", json_checks},
+            {"screenshot", shot ? screenshot : std::string()},
+        });
     } else {
         out << "== Element type\n" << type.name << ": " << type.description << "\n";
         if (type.large_icon && type.small_icon)
@@ -177,6 +178,7 @@ int command_screenshot(const Options& options, std::ostream& out, std::ostream& 
     const std::string& path = options.args[0];
     std::vector<uint8_t> image;
     std::string error;
+    if (!check_picture_path(path, error)) return fail(err, error);
     if (!options.image_file.empty() && !read_image_file(options.image_file, image, error)) return fail(err, error);
     PanelFrame window("vaxo-workbench");
     Session session;
@@ -189,7 +191,7 @@ int command_screenshot(const Options& options, std::ostream& out, std::ostream& 
     window.fit_and_show();
     if (window.host_window()->GetChildren().empty())
         err << "vaxo-workbench: warning: the plug-in built no panel controls\n";
-    if (!save_window_png(window.frame(), path, error)) return fail(err, error);
+    if (!save_window_picture(window.frame(), path, error)) return fail(err, error);
     const wxSize size = window.frame()->GetClientSize();
     out << "wrote " << path << " (" << size.x << "x" << size.y << ")\n";
     return 0;

@@ -3,10 +3,9 @@
 
 #include "workbench/commands/commands.h"
 #include "workbench/formats/image_layout.h"
-#include "workbench/formats/json_writer.h"
 #include "workbench/formats/report.h"
 #include "workbench/commands/session.h"
-#include "workbench/formats/text_file.h"
+#include "workbench/formats/output_file.h"
 
 namespace {
 
@@ -49,10 +48,7 @@ int command_inspect(const Options& options, std::ostream& out, std::ostream& err
     if (!read_image_file(path, bytes, error)) return fail(err, error);
     const DecodedImage image = decode_image(bytes);
     if (options.json) {
-        JsonWriter json(out);
-        json.begin_object().field("file", path).key("image");
-        write_image_json(json, image, bytes);
-        json.end_object();
+        out << json_document({{"file", path}, {"image", image_json(image, bytes)}});
     } else {
         out << path << ": " << format_image(image, bytes);
     }
@@ -82,16 +78,13 @@ int command_upgrade(const Options& options, std::ostream& out, std::ostream& err
         for (const std::string& name : differences) names += " " + name;
         return fail(err, in + ": the plug-in's version 7 image differs in:" + names + " (nothing written)", 3);
     }
-    if (!write_file_atomic(out_path, upgraded.data(), upgraded.size(), error)) return fail(err, error);
+    if (!write_file_atomic(out_path, std::string(upgraded.begin(), upgraded.end()), error)) return fail(err, error);
     if (options.json) {
-        JsonWriter json(out);
-        json.begin_object()
-            .field("in", in)
-            .field("out", out_path)
-            .field("from_version", before.version)
-            .field("from_size", bytes.size())
-            .field("size", upgraded.size())
-            .end_object();
+        out << json_document({{"in", in},
+                              {"out", out_path},
+                              {"from_version", before.version},
+                              {"from_size", bytes.size()},
+                              {"size", upgraded.size()}});
     } else {
         out << in << ": version " << before.version << ", " << bytes.size() << " bytes -> " << out_path
             << ": version 7, " << upgraded.size() << " bytes\n";
@@ -111,10 +104,7 @@ int command_packet(const Options& options, std::ostream& out, std::ostream& err)
     session.host->load(*element, bytes);
     const PacketRun run = session.host->run(*element);
     if (options.json) {
-        JsonWriter json(out);
-        json.begin_object().field("file", path).key("packet");
-        write_packet_json(json, run);
-        json.end_object();
+        out << json_document({{"file", path}, {"packet", packet_json(run)}});
     } else {
         out << path << ": " << format_packet(run) << hex_dump(run.block);
     }

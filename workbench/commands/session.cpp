@@ -3,7 +3,7 @@
 #include "workbench/formats/image_layout.h"
 #include "workbench/host/install_paths.h"
 #include "workbench/host/language.h"
-#include "workbench/formats/text_file.h"
+#include "workbench/formats/input_file.h"
 
 Session::~Session() { host.reset(); }  // elements go before the library's users do
 
@@ -31,7 +31,7 @@ bool open_session(const Options& options, Session& session, std::string& error) 
 }
 
 bool read_image_file(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
-    if (!read_binary_file(path, bytes, error)) return false;
+    if (!read_regular_file(path, kImageSize, "a saved image", bytes, error)) return false;
     const std::string problem = check_image_size(bytes);
     if (!problem.empty()) {
         error = path + ": not a saved image: " + problem;

@@ -8,65 +8,70 @@
 #include <wx/log.h>
 
 #include "workbench/commands/commands.h"
+#include "workbench/host/install_paths.h"
+#include "workbench/host/language.h"
 
-int run_command(const Options& options, std::ostream& out, std::ostream& err) {
-    static const struct {
-        const char* name;
-        int (*run)(const Options&, std::ostream&, std::ostream&);
-    } kRunners[] = {
-        {"inspect", command_inspect}, {"upgrade", command_upgrade}, {"packet", command_packet},
-        {"demo", command_demo},       {"screenshot", command_screenshot}, {"window", command_window},
-    };
-    for (const auto& runner : kRunners)
-        if (options.command == runner.name) return runner.run(options, out, err);
-    if (options.command == "validate") {
-        err << "vaxo-workbench: validate is not available yet\n";
-        return 2;
-    }
-    err << "vaxo-workbench: unknown command '" << options.command << "'\n";
+int command_validate(const Options&, std::ostream&, std::ostream& err) {
+    err << "vaxo-workbench: validate is not available yet\n";
     return 2;
 }
+
+int run_command(const Options& options, std::ostream& out, std::ostream& err) {
+    const CommandInfo* command = find_command(options.command);
+    if (!command) {
+        err << "vaxo-workbench: unknown command '" << options.command << "'\n";
+        return 2;
+    }
+    return command->run(options, out, err);
+}
+
+namespace {
+
+bool start_wx(const Options& options, const CommandInfo& command, char* program) {
+    // wxWidgets sees only the program name: the command line is ours.
+    int wx_argc = 1;
+    char* wx_argv[] = {program, nullptr};
+    if (!command.needs_display) {
+        wxApp::SetInstance(new wxAppConsole);
+        if (wxEntryStart(wx_argc, wx_argv)) return true;
+        std::cerr << "vaxo-workbench: cannot initialise wxWidgets\n";
+        return false;
+    }
+    wxApp::SetInstance(new wxApp);
+    wxLog::EnableLogging(false);  // GTK's own complaint is replaced by ours
+    const bool started = wxEntryStart(wx_argc, wx_argv);
+    wxLog::EnableLogging(true);
+    if (!started) {
+        std::cerr << "vaxo-workbench: " << options.command
+                  << " needs a display (is DISPLAY set? try xvfb-run); inspect, upgrade and packet do not\n";
+        return false;
+    }
+    wxInitAllImageHandlers();
+    return true;
+}
+
+}  // namespace
 
 int workbench_main(int argc, char** argv) {
     // The plug-in widens serial texts with the C library's multibyte
     // conversion; GTK would set the locale too, headless runs must match.
     std::setlocale(LC_CTYPE, "");
     Options options;
-    std::string error;
-    const int parsed = parse_command_line(argc, argv, options, error);
-    if (parsed < 0) {
-        std::cout << usage_text();
-        return 0;
+    switch (parse_command_line(argc, argv, options)) {
+        case CommandLine::done: return 0;
+        case CommandLine::bad: return 2;
+        case CommandLine::run: break;
     }
-    if (parsed > 0) {
-        std::cerr << "vaxo-workbench: " << error << "\n";
-        return parsed;
-    }
-    const CommandInfo* command = find_command(options.command);
-
-    // wxWidgets sees only the program name: the command line is ours.
-    int wx_argc = 1;
-    char* wx_argv[] = {argv[0], nullptr};
-    if (command->needs_display) {
-        wxApp::SetInstance(new wxApp);
-        wxLog::EnableLogging(false);  // GTK's own complaint is replaced by ours
-        const bool started = wxEntryStart(wx_argc, wx_argv);
-        wxLog::EnableLogging(true);
-        if (!started) {
-            std::cerr << "vaxo-workbench: " << options.command
-                      << " needs a display (is DISPLAY set? try xvfb-run); inspect, upgrade and packet do not\n";
-            return 1;
-        }
-        wxInitAllImageHandlers();
-    } else {
-        wxApp::SetInstance(new wxAppConsole);
-        if (!wxEntryStart(wx_argc, wx_argv)) {
-            std::cerr << "vaxo-workbench: cannot initialise wxWidgets\n";
-            return 1;
-        }
-    }
+    if (!start_wx(options, *find_command(options.command), argv[0])) return 1;
     wxLog::SetActiveTarget(new wxLogStderr);
-    const int status = run_command(options, std::cout, std::cerr);
+    std::string error;
+    int status = 2;
+    // A language without a catalog is a mistake on the command line, whatever
+    // the command: it is refused before anything runs.
+    if (!set_panel_language(options.lang, workbench_locale_dir(), error))
+        std::cerr << "vaxo-workbench: --lang: " << error << "\n";
+    else
+        status = run_command(options, std::cout, std::cerr);
     // wxTheApp would cast to wxApp, which the headless instance is not.
     if (wxAppConsole* app = wxAppConsole::GetInstance()) app->OnExit();
     wxEntryCleanup();

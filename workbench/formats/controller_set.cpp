@@ -1,126 +1,109 @@
 #include "workbench/formats/controller_set.h"
 
 #include <cstring>
-#include <memory>
-#include <wx/fileconf.h>
-#include <wx/log.h>
-#include <wx/mstream.h>
-#include <wx/sstream.h>
-#include <wx/tokenzr.h>
+#include <fmt/format.h>
 
 #include "hostkit/controller_description.h"
-#include "workbench/formats/output_names.h"
 #include "plugin/output_flags.h"
-#include "workbench/formats/text_file.h"
+#include "workbench/formats/input_file.h"
+#include "workbench/formats/output_names.h"
 
 namespace {
 
 constexpr const char* kSeparators = " \t,|";
 
-// Where a problem sits, for the messages: "FILE:LINE: [group]".
-struct Place {
-    const std::string& file;
-    const wxString& text;
-    wxString group_path;  // as written in the header, root included
-
-    std::string at(const wxString& key = wxString()) const {
-        const int group_line = find_line(text, "[" + group_path + "]");
-        int line = group_line;
-        if (!key.empty() && group_line) {
-            const int key_line = find_line(text, key, group_line + 1);
-            const int next_group = find_line(text, "[", group_line + 1);
-            if (key_line && (!next_group || key_line < next_group)) line = key_line;
-        }
-        std::string out = file;
-        if (line) out += ":" + std::to_string(line);
-        out += ": [" + group_path.ToStdString() + "]";
-        if (!key.empty()) out += " " + key.ToStdString();
-        return out;
+std::vector<std::string> split(const std::string& text) {
+    std::vector<std::string> words;
+    size_t at = 0;
+    while ((at = text.find_first_not_of(kSeparators, at)) != std::string::npos) {
+        const size_t end = text.find_first_of(kSeparators, at);
+        words.push_back(text.substr(at, end - at));
+        at = end;
     }
-};
+    return words;
+}
 
-bool parse_mask(const wxString& text, uint32_t& mask) {
-    unsigned long long value = 0;
-    const bool hex = text.Lower().StartsWith("0x");
-    const wxString digits = hex ? text.Mid(2) : text;
-    if (digits.empty() || !digits.ToULongLong(&value, hex ? 16 : 10) || value > 0xFFFFFFFFull) return false;
+bool parse_mask(const std::string& text, uint32_t& mask) {
+    const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    const std::string digits = hex ? text.substr(2) : text;
+    if (digits.empty() || digits.find_first_not_of(hex ? "0123456789abcdefABCDEF" : "0123456789") != std::string::npos ||
+        digits.size() > (hex ? 8u : 10u))
+        return false;
+    const unsigned long long value = std::stoull(digits, nullptr, hex ? 16 : 10);
+    if (value > 0xFFFFFFFFull) return false;
     mask = static_cast<uint32_t>(value);
     return true;
 }
 
-bool read_one(wxFileConfig& config, const Place& place, Controller& out, std::string& error) {
+using Problem = std::string;  // empty: fine
+
+Problem read_index(const std::string& value, ControllerConfig& config) {
+    if (value.size() != 1 || value[0] < '0' || value[0] >= '0' + kControllerCount)
+        return "index '" + value + "' is not 0..8";
+    config.controller_index = static_cast<uint8_t>(value[0] - '0');
+    return {};
+}
+
+Problem read_outputs(const std::string& value, ControllerConfig& config) {
+    for (const std::string& name : split(value)) {
+        const OutputName* row = find_output(name);
+        if (!row) return "unknown output name '" + name + "'";
+        config.capability_flags |= row->flag;
+    }
+    return {};
+}
+
+Problem read_occupied(const std::string& value, ControllerConfig& config) {
+    int count = 0;
+    for (const std::string& entry : split(value)) {
+        const size_t colon = entry.find(':');
+        const OutputName* row = find_output(entry.substr(0, colon));
+        if (!row) return "unknown output name '" + entry.substr(0, colon) + "'";
+        uint32_t mask = 0;
+        if (colon == std::string::npos || !parse_mask(entry.substr(colon + 1), mask))
+            return "entry '" + entry + "' is not OUTPUT:MASK with a 32-bit mask";
+        if (count == kOccupiedEntries) return "more than 12 occupied entries";
+        config.occupied_output[count] = row->flag;
+        config.occupied_bits[count] = mask;
+        ++count;
+    }
+    return {};
+}
+
+const struct {
+    const char* key;
+    Problem (*read)(const std::string& value, ControllerConfig& config);
+} kControllerKeys[] = {
+    {"index", read_index},
+    {"outputs", read_outputs},
+    {"occupied", read_occupied},
+};
+
+bool read_one(const IniDocument& document, const IniGroup& group, size_t label_at, Controller& out,
+              std::string& error) {
+    out.label = group.name.substr(label_at);
     std::memset(&out.config, 0, sizeof out.config);
     out.config.config_flags = 1;
-
-    wxString key;
-    long cookie = 0;
-    bool has_index = false;
-    for (bool more = config.GetFirstEntry(key, cookie); more; more = config.GetNextEntry(key, cookie)) {
-        const wxString value = config.Read(key, wxString());
-        if (key == "index") {
-            long index = -1;
-            if (!value.ToLong(&index) || index < 0 || index >= kControllerCount) {
-                error = place.at(key) + ": index '" + value.ToStdString() + "' is not 0..8";
-                return false;
-            }
-            out.config.controller_index = static_cast<uint8_t>(index);
-            has_index = true;
-        } else if (key == "outputs") {
-            wxStringTokenizer names(value, kSeparators, wxTOKEN_STRTOK);
-            while (names.HasMoreTokens()) {
-                const wxString name = names.GetNextToken();
-                const OutputName* row = find_output(name.ToStdString());
-                if (!row) {
-                    error = place.at(key) + ": unknown output name '" + name.ToStdString() + "'";
-                    return false;
-                }
-                out.config.capability_flags |= row->flag;
-            }
-        } else if (key == "occupied") {
-            wxStringTokenizer entries(value, kSeparators, wxTOKEN_STRTOK);
-            int count = 0;
-            while (entries.HasMoreTokens()) {
-                const wxString entry = entries.GetNextToken();
-                const wxString name = entry.BeforeFirst(':');
-                const OutputName* row = find_output(name.ToStdString());
-                if (!row) {
-                    error = place.at(key) + ": unknown output name '" + name.ToStdString() + "'";
-                    return false;
-                }
-                uint32_t mask = 0;
-                if (!entry.Contains(":") || !parse_mask(entry.AfterFirst(':'), mask)) {
-                    error = place.at(key) + ": entry '" + entry.ToStdString() +
-                            "' is not OUTPUT:MASK with a 32-bit mask";
-                    return false;
-                }
-                if (count == kOccupiedEntries) {
-                    error = place.at(key) + ": more than 12 occupied entries";
-                    return false;
-                }
-                out.config.occupied_output[count] = row->flag;
-                out.config.occupied_bits[count] = mask;
-                ++count;
-            }
-        } else {
-            error = place.at(key) + ": unknown key '" + key.ToStdString() + "' (index, outputs, occupied)";
+    for (const IniEntry& entry : group.entries) {
+        Problem problem = "unknown key (index, outputs, occupied)";
+        for (const auto& key : kControllerKeys)
+            if (entry.key == key.key) problem = key.read(entry.value, out.config);
+        if (!problem.empty()) {
+            error = ini_place(document, group, &entry) + ": " + problem;
             return false;
         }
     }
-    if (config.GetNumberOfGroups(false) > 0) {
-        error = place.at() + ": controller groups cannot hold groups";
-        return false;
-    }
-    if (!has_index) {
-        error = place.at() + ": no index";
+    if (!group.find("index")) {
+        error = ini_place(document, group) + ": no index";
         return false;
     }
     return true;
 }
 
-wxString joined(uint32_t flags) {
-    wxString out;
+std::string joined(uint32_t flags) {
+    std::string out;
     for (const OutputName& row : kOutputNames)
-        if (flags & row.flag) out += (out.empty() ? "" : " ") + wxString(row.name);
+        if (flags & row.flag) out += (out.empty() ? "" : " ") + std::string(row.name);
     return out;
 }
 
@@ -147,93 +130,56 @@ ControllerSet builtin_controllers() {
     };
 }
 
-std::unique_ptr<wxFileConfig> parse_ini(const wxString& text, const std::string& file, std::string& error) {
-    wxStringTokenizer lines(text, "\n", wxTOKEN_RET_EMPTY_ALL);
-    for (int line = 1; lines.HasMoreTokens(); ++line) {
-        wxString row = lines.GetNextToken();
-        row.Trim(true).Trim(false);
-        if (row.empty() || row[0] == '#' || row[0] == ';') continue;
-        const bool group = row[0] == '[' && row.Last() == ']' && row.length() > 2;
-        const bool entry = row[0] != '[' && row[0] != '=' && row.Contains("=");
-        if (!group && !entry) {
-            error = file + ":" + std::to_string(line) + ": neither a [group] nor a key = value line";
-            return nullptr;
-        }
-    }
-    wxLogNull quiet;
-    const wxScopedCharBuffer utf8 = text.utf8_str();
-    wxMemoryInputStream stream(utf8.data(), utf8.length());
-    auto config = std::make_unique<wxFileConfig>(stream, wxConvUTF8);
-    config->SetExpandEnvVars(false);  // "$HOME" in a name is a name
-    return config;
-}
-
-bool read_controllers(wxFileConfig& config, const wxString& root, const wxString& text,
-                      const std::string& file, ControllerSet& set, std::string& error) {
-    set.clear();
-    const wxString base = root.empty() ? "/" : "/" + root;
-    config.SetPath(base);
-    if (root.empty() && config.GetNumberOfEntries(false) > 0) {
-        error = file + ": keys outside a controller group";
-        return false;
-    }
-    std::vector<wxString> groups;
-    wxString group;
-    long cookie = 0;
-    for (bool more = config.GetFirstGroup(group, cookie); more; more = config.GetNextGroup(group, cookie))
-        groups.push_back(group);
-    bool used[kControllerCount] = {};
-    for (const wxString& name : groups) {
-        const Place place{file, text, root.empty() ? name : root + "/" + name};
-        config.SetPath(base + "/" + name);
-        Controller controller{name.ToStdString(), {}};
-        const bool ok = read_one(config, place, controller, error);
-        config.SetPath(base);
-        if (!ok) return false;
+bool read_controllers(const IniDocument& document, const std::vector<const IniGroup*>& groups, size_t label_at,
+                      ControllerSet& set, std::string& error) {
+    ControllerSet read;
+    const IniGroup* user[kControllerCount] = {};
+    for (const IniGroup* group : groups) {
+        Controller controller;
+        if (!read_one(document, *group, label_at, controller, error)) return false;
         const int index = controller.config.controller_index;
-        if (used[index]) {
-            error = place.at("index") + ": controller index " + std::to_string(index) + " is used twice";
+        if (user[index]) {
+            error = ini_place(document, *group, group->find("index")) + ": index " + std::to_string(index) +
+                    " is already used by [" + user[index]->name + "] (line " + std::to_string(user[index]->line) +
+                    ")";
             return false;
         }
-        used[index] = true;
-        set.push_back(controller);
+        user[index] = group;
+        read.push_back(controller);
     }
-    if (set.empty()) {
-        error = file + ": no controller groups";
-        return false;
-    }
+    set = std::move(read);
     return true;
 }
 
 bool load_controller_file(const std::string& path, ControllerSet& set, std::string& error) {
-    wxString text;
-    if (!read_text_file(path, text, error)) return false;
-    auto config = parse_ini(text, path, error);
-    return config && read_controllers(*config, "", text, path, set, error);
+    std::string text;
+    IniDocument document;
+    if (!read_regular_file(path, kTextFileLimit, "a controller set", text, error) ||
+        !parse_ini(text, path, document, error))
+        return false;
+    if (document.groups.empty()) {
+        error = path + ": no controller groups (an empty controller set is an error)";
+        return false;
+    }
+    std::vector<const IniGroup*> groups;
+    for (const IniGroup& group : document.groups) groups.push_back(&group);
+    return read_controllers(document, groups, 0, set, error);
 }
 
-void write_controllers(wxFileConfig& config, const wxString& root, const ControllerSet& set) {
-    const wxString base = root.empty() ? "" : "/" + root;
+std::string controller_groups_text(const ControllerSet& set, const std::string& prefix) {
+    std::string out;
     for (const Controller& controller : set) {
-        config.SetPath(base + "/" + wxString::FromUTF8(controller.label));
         const ControllerConfig& c = controller.config;
-        config.Write("index", static_cast<long>(c.controller_index));
-        config.Write("outputs", joined(c.capability_flags));
-        wxString occupied;
+        out += "[" + prefix + controller.label + "]\n";
+        out += "index=" + std::to_string(c.controller_index) + "\n";
+        out += "outputs=" + joined(c.capability_flags) + "\n";
+        std::string occupied;
         for (int i = 0; i < kOccupiedEntries; ++i) {
             const OutputName* row = find_output(c.occupied_output[i]);
             if (!row) continue;
-            occupied += wxString::Format("%s%s:0x%X", occupied.empty() ? "" : " ", row->name, c.occupied_bits[i]);
+            occupied += fmt::format("{}{}:0x{:X}", occupied.empty() ? "" : " ", row->name, c.occupied_bits[i]);
         }
-        if (!occupied.empty()) config.Write("occupied", occupied);
+        if (!occupied.empty()) out += "occupied=" + occupied + "\n";
     }
-    config.SetPath("/");
-}
-
-wxString controller_file_text(const ControllerSet& set) {
-    wxFileConfig config(wxEmptyString, wxEmptyString, wxEmptyString, wxEmptyString, 0);
-    write_controllers(config, "", set);
-    wxStringOutputStream out;
-    config.Save(out, wxConvUTF8);
-    return out.GetString();
+    return out;
 }

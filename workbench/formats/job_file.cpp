@@ -1,135 +1,204 @@
 #include "workbench/formats/job_file.h"
 
-#include <wx/fileconf.h>
-#include <wx/sstream.h>
+#include <cstring>
 
 #include "workbench/formats/image_layout.h"
-#include "workbench/formats/text_file.h"
+#include "workbench/formats/ini_text.h"
+#include "workbench/formats/input_file.h"
+#include "workbench/formats/output_file.h"
 
 namespace {
 
 constexpr const char* kFormatName = "vaxo-workbench-job";
-constexpr long kFormatVersion = 1;
+constexpr const char* kFormatVersion = "1";
 constexpr size_t kHexGroup = 2;  // bytes between blanks in the image hex
+constexpr const char* kControllersPrefix = "controllers/";
+constexpr const char* kElementsPrefix = "elements/";
 
-wxString to_hex(const std::vector<uint8_t>& bytes) {
-    wxString out;
+std::string to_hex(const std::vector<uint8_t>& bytes) {
+    static const char kDigits[] = "0123456789abcdef";
+    std::string out;
     for (size_t i = 0; i < bytes.size(); ++i) {
         if (i && i % kHexGroup == 0) out += ' ';
-        out += wxString::Format("%02x", bytes[i]);
+        out += kDigits[bytes[i] >> 4];
+        out += kDigits[bytes[i] & 15];
     }
     return out;
 }
 
-bool from_hex(const wxString& text, std::vector<uint8_t>& bytes) {
+int nibble(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+bool from_hex(const std::string& text, std::vector<uint8_t>& bytes) {
     bytes.clear();
     int high = -1;
-    for (wxUniChar c : text) {
+    for (char c : text) {
         if (c == ' ' || c == '\t') continue;
-        const wxChar ch = c;
-        int nibble;
-        if (ch >= '0' && ch <= '9') nibble = ch - '0';
-        else if (ch >= 'a' && ch <= 'f') nibble = ch - 'a' + 10;
-        else if (ch >= 'A' && ch <= 'F') nibble = ch - 'A' + 10;
-        else return false;
+        const int value = nibble(c);
+        if (value < 0) return false;
         if (high < 0) {
-            high = nibble;
+            high = value;
         } else {
-            bytes.push_back(static_cast<uint8_t>(high << 4 | nibble));
+            bytes.push_back(static_cast<uint8_t>(high << 4 | value));
             high = -1;
         }
     }
     return high < 0;
 }
 
-}  // namespace
+bool starts_with(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
 
-wxString job_text(const Job& job) {
-    wxFileConfig config(wxEmptyString, wxEmptyString, wxEmptyString, wxEmptyString, 0);
-    config.SetExpandEnvVars(false);
-    config.SetPath("/job");
-    config.Write("format", kFormatName);
-    config.Write("version", kFormatVersion);
-    config.Write("elements", static_cast<long>(job.elements.size()));
-    write_controllers(config, "controllers", job.controllers);
-    for (size_t i = 0; i < job.elements.size(); ++i) {
-        config.SetPath(wxString::Format("/elements/%zu", i + 1));
-        config.Write("name", wxString::FromUTF8(job.elements[i].name));
-        config.Write("image", to_hex(job.elements[i].image));
+// Checks that `group` holds exactly `keys` (each once: the parser refuses
+// repeats) and nothing else.
+bool exact_keys(const IniDocument& document, const IniGroup& group, std::initializer_list<const char*> keys,
+                std::string& error) {
+    for (const IniEntry& entry : group.entries) {
+        bool known = false;
+        for (const char* key : keys) known = known || entry.key == key;
+        if (!known) {
+            error = ini_place(document, group, &entry) + ": unknown key";
+            return false;
+        }
     }
-    config.SetPath("/end");
-    config.Write("complete", "yes");
-    wxStringOutputStream out;
-    config.Save(out, wxConvUTF8);
-    return out.GetString();
+    for (const char* key : keys) {
+        if (!group.find(key)) {
+            error = ini_place(document, group) + ": no " + key;
+            return false;
+        }
+    }
+    return true;
 }
 
-bool parse_job(const wxString& text, const std::string& path, Job& job, std::string& error) {
-    auto config = parse_ini(text, path, error);
-    if (!config) {
-        error += " (not a workbench job)";
+bool read_count(const std::string& text, size_t& count) {
+    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+    count = std::stoul(text);
+    return std::to_string(count) == text;  // no leading zeros: the writer writes none
+}
+
+bool read_element(const IniDocument& document, const IniGroup& group, JobElement& element, std::string& error) {
+    if (!exact_keys(document, group, {"name", "image"}, error)) return false;
+    element.name = group.find("name")->value;
+    const IniEntry& image = *group.find("image");
+    if (!from_hex(image.value, element.image)) {
+        error = ini_place(document, group, &image) + ": image is not hexadecimal";
         return false;
     }
-    if (config->Read("/job/format", wxString()) != kFormatName) {
-        error = path + ": not a workbench job (no [job] format = " + kFormatName + ")";
+    const std::string problem = check_image_size(element.image);
+    if (!problem.empty()) {
+        error = ini_place(document, group, &image) + ": image is not a saved image: " + problem;
         return false;
     }
-    long version = 0;
-    if (!config->Read("/job/version", &version) || version != kFormatVersion) {
-        error = path + ": job format version " + config->Read("/job/version", "?").ToStdString() +
-                " is not supported (this workbench reads version 1)";
-        return false;
-    }
-    if (config->Read("/end/complete", wxString()) != "yes") {
-        error = path + ": the job is incomplete (cut short?): no [end] complete = yes";
-        return false;
-    }
-    long count = -1;
-    if (!config->Read("/job/elements", &count) || count < 0) {
-        error = path + ": [job] elements is not a count";
-        return false;
-    }
-    Job read;
-    if (config->HasGroup("/controllers")) {
-        if (!read_controllers(*config, "controllers", text, path, read.controllers, error)) return false;
-    } else {
-        read.controllers = builtin_controllers();
-    }
-    config->SetPath("/elements");
-    if (config->GetNumberOfGroups(false) != static_cast<size_t>(count)) {
-        error = path + ": [job] promises " + std::to_string(count) + " elements, the file holds " +
-                std::to_string(config->GetNumberOfGroups(false));
-        return false;
-    }
-    for (long i = 1; i <= count; ++i) {
-        const wxString group = wxString::Format("/elements/%ld", i);
-        if (!config->HasGroup(group)) {
-            error = path + ": element " + std::to_string(i) + " is missing ([elements/" + std::to_string(i) + "])";
+    return true;
+}
+
+// The groups between [job] and [end]: controllers first, then elements
+// 1..count in order, nothing else.
+bool read_body(const IniDocument& document, size_t count, Job& job, std::string& error) {
+    const std::vector<IniGroup>& groups = document.groups;
+    std::vector<const IniGroup*> controllers;
+    size_t at = 1;
+    for (; at + 1 < groups.size() && starts_with(groups[at].name, kControllersPrefix); ++at)
+        controllers.push_back(&groups[at]);
+    for (; at + 1 < groups.size(); ++at) {
+        const IniGroup& group = groups[at];
+        const std::string expected = kElementsPrefix + std::to_string(job.elements.size() + 1);
+        if (group.name != expected) {
+            error = ini_place(document, group) + ": expected [" + expected + "] here" +
+                    (starts_with(group.name, kControllersPrefix) ? " (controllers come before the elements)" : "");
             return false;
         }
         JobElement element;
-        element.name = config->Read(group + "/name", wxString()).utf8_string();
-        const wxString hex = config->Read(group + "/image", wxString());
-        const int line = find_line(text, "[elements/" + std::to_string(i) + "]");
-        const std::string where = path + ":" + std::to_string(line) + ": [elements/" + std::to_string(i) + "]";
-        if (!from_hex(hex, element.image)) {
-            error = where + ": image is not hexadecimal";
-            return false;
-        }
-        const std::string problem = check_image_size(element.image);
-        if (!problem.empty()) {
-            error = where + ": image is not a saved image: " + problem;
-            return false;
-        }
-        read.elements.push_back(std::move(element));
+        if (!read_element(document, group, element, error)) return false;
+        job.elements.push_back(std::move(element));
     }
+    if (job.elements.size() != count) {
+        error = ini_place(document, groups[0], groups[0].find("elements")) + ": promises " + std::to_string(count) +
+                " elements, the file holds " + std::to_string(job.elements.size());
+        return false;
+    }
+    if (controllers.empty()) {
+        job.controllers = builtin_controllers();
+        return true;
+    }
+    return read_controllers(document, controllers, std::strlen(kControllersPrefix), job.controllers, error);
+}
+
+bool incomplete(const std::string& path, std::string& error) {
+    error = path + ": the job is incomplete (cut short?): it does not end with [end] complete=yes";
+    return false;
+}
+
+}  // namespace
+
+std::string job_text(const Job& job) {
+    std::string out = "[job]\nformat=" + std::string(kFormatName) + "\nversion=" + kFormatVersion +
+                      "\nelements=" + std::to_string(job.elements.size()) + "\n";
+    out += controller_groups_text(job.controllers, kControllersPrefix);
+    for (size_t i = 0; i < job.elements.size(); ++i) {
+        out += "[" + std::string(kElementsPrefix) + std::to_string(i + 1) + "]\n";
+        out += "name=" + ini_value(job.elements[i].name) + "\n";
+        out += "image=" + to_hex(job.elements[i].image) + "\n";
+    }
+    return out + "[end]\ncomplete=yes\n";
+}
+
+bool parse_job(const std::string& text, const std::string& path, Job& job, std::string& error) {
+    if (text.empty()) {
+        error = path + ": an empty file, not a workbench job";
+        return false;
+    }
+    if (!starts_with(text, "[job]\n")) {
+        error = path + ": not a workbench job (it does not start with [job] format=" + kFormatName + ")";
+        return false;
+    }
+    // Whatever the writer writes ends with a line break: a file without one
+    // was cut short, and its last line would only give a misleading error.
+    if (text.back() != '\n') return incomplete(path, error);
+    IniDocument document;
+    if (!parse_ini(text, path, document, error)) return false;
+    const std::vector<IniGroup>& groups = document.groups;
+    if (groups.empty() || groups[0].name != "job" || !groups[0].find("format") ||
+        groups[0].find("format")->value != kFormatName) {
+        error = path + ": not a workbench job (it does not start with [job] format=" + kFormatName + ")";
+        return false;
+    }
+    const IniGroup& head = groups[0];
+    if (!exact_keys(document, head, {"format", "version", "elements"}, error)) return false;
+    if (head.find("version")->value != kFormatVersion) {
+        error = ini_place(document, head, head.find("version")) + ": job format version '" +
+                head.find("version")->value + "' is not supported (this workbench reads version 1)";
+        return false;
+    }
+    size_t count = 0;
+    if (!read_count(head.find("elements")->value, count)) {
+        error = ini_place(document, head, head.find("elements")) + ": '" + head.find("elements")->value +
+                "' is not a count";
+        return false;
+    }
+    for (size_t i = 1; i < groups.size(); ++i) {
+        if (groups[i].name != "end") continue;
+        if (i + 1 < groups.size()) {
+            error = ini_place(document, groups[i + 1]) + ": a group after [end] (line " +
+                    std::to_string(groups[i].line) + "), which must be last";
+            return false;
+        }
+    }
+    if (groups.size() < 2 || groups.back().name != "end") return incomplete(path, error);
+    if (!exact_keys(document, groups.back(), {"complete"}, error)) return false;
+    if (groups.back().find("complete")->value != "yes") return incomplete(path, error);
+    Job read;
+    if (!read_body(document, count, read, error)) return false;
     job = std::move(read);
     return true;
 }
 
 bool load_job(const std::string& path, Job& job, std::string& error) {
-    wxString text;
-    return read_text_file(path, text, error) && parse_job(text, path, job, error);
+    std::string text;
+    return read_regular_file(path, kTextFileLimit, "a job", text, error) && parse_job(text, path, job, error);
 }
 
 bool save_job(const std::string& path, const Job& job, std::string& error) {

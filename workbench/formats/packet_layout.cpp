@@ -1,7 +1,6 @@
 #include "workbench/formats/packet_layout.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -69,9 +68,10 @@ std::string escape_text(const std::string& text) {
         else if (c == '\n') out += "\\n";
         else if (c == '\\') out += "\\\\";
         else if (c < 0x20 || c >= 0x7F) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02X", c);
-            out += hex;
+            static const char kDigits[] = "0123456789ABCDEF";
+            out += "\\x";
+            out += kDigits[c >> 4];
+            out += kDigits[c & 15];
         } else out += static_cast<char>(c);
     }
     return out;

@@ -1,25 +1,13 @@
 #include "workbench/formats/report.h"
 
 #include <algorithm>
-#include <cstdarg>
-#include <cstdio>
+#include <fmt/format.h>
 #include <sstream>
 
-#include "workbench/formats/json_writer.h"
 #include "workbench/formats/output_names.h"
 #include "workbench/host/plugin_host.h"
 
 namespace {
-
-std::string printf_string(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string printf_string(const char* format, ...) {
-    char buffer[256];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(buffer, sizeof buffer, format, args);
-    va_end(args);
-    return buffer;
-}
 
 // Bit-wise fields read best in hexadecimal, the rest in decimal.
 bool shows_hex(const std::string& name) {
@@ -29,10 +17,9 @@ bool shows_hex(const std::string& name) {
 
 std::string one_value(const std::string& name, int width, int64_t value) {
     if (name.find("output_flags") != std::string::npos)
-        return printf_string("0x%08llX %s", static_cast<unsigned long long>(value),
-                             flag_names(static_cast<uint32_t>(value)).c_str());
+        return fmt::format("0x{:08X} {}", static_cast<uint32_t>(value), flag_names(static_cast<uint32_t>(value)));
     if (!shows_hex(name)) return std::to_string(value);
-    std::string out = printf_string("0x%0*llX", width * 2, static_cast<unsigned long long>(value));
+    std::string out = fmt::format("0x{:0{}X}", static_cast<unsigned long long>(value), width * 2);
     if (width <= 2) {  // 8 and 16 bits: the bit pattern too, bit 0 rightmost
         out += " (";
         for (int bit = width * 8 - 1; bit >= 0; --bit) out += (value >> bit & 1) ? '1' : '0';
@@ -63,11 +50,11 @@ std::string hex_dump(const std::vector<uint8_t>& bytes) {
             continue;
         }
         skipping = false;
-        out += printf_string("%04zx ", row);
+        out += fmt::format("{:04x} ", row);
         std::string text;
         for (size_t i = row; i < row + 16; ++i) {
             if (i < bytes.size()) {
-                out += printf_string(" %02x", bytes[i]);
+                out += fmt::format(" {:02x}", bytes[i]);
                 text += (bytes[i] >= 0x20 && bytes[i] < 0x7F) ? static_cast<char>(bytes[i]) : '.';
             } else {
                 out += "   ";
@@ -84,7 +71,7 @@ std::string format_image(const DecodedImage& image, const std::vector<uint8_t>& 
         << " bytes\n";
     for (const DecodedField& field : image.fields) {
         const ImageFieldLayout& layout = *field.layout;
-        out << printf_string("  %3u  %-18s ", layout.offset, layout.name);
+        out << fmt::format("  {:3}  {:<18} ", layout.offset, layout.name);
         if (layout.kind == FieldKind::text)
             out << '"' << escape_text(field.text) << '"';
         else
@@ -97,24 +84,24 @@ std::string format_image(const DecodedImage& image, const std::vector<uint8_t>& 
     return out.str();
 }
 
-void write_image_json(JsonWriter& json, const DecodedImage& image, const std::vector<uint8_t>& bytes) {
-    json.begin_object().field("size", bytes.size()).field("version", image.version).field("loads_as", image.loads_as);
-    json.key("fields").begin_array();
+Json image_json(const DecodedImage& image, const std::vector<uint8_t>& bytes) {
+    Json fields = Json::array();
     for (const DecodedField& field : image.fields) {
         const ImageFieldLayout& layout = *field.layout;
-        json.begin_object().field("name", layout.name).field("offset", layout.offset).field("present", field.present);
-        json.key("value");
+        Json value;
         if (layout.kind == FieldKind::text)
-            json.value(field.text);
+            value = stored_text_json(field.text);
         else if (layout.count == 1)
-            json.value(field.values[0]);
+            value = field.values[0];
         else
-            json.values(field.values);
-        json.end_object();
+            value = field.values;
+        fields.push_back({{"name", layout.name}, {"offset", layout.offset}, {"present", field.present}, {"value", value}});
     }
-    json.end_array().key("nonzero_reserved").begin_array();
-    for (uint16_t offset : image.nonzero_reserved) json.value(offset);
-    json.end_array().end_object();
+    return {{"size", bytes.size()},
+            {"version", image.version},
+            {"loads_as", image.loads_as},
+            {"fields", fields},
+            {"nonzero_reserved", image.nonzero_reserved}};
 }
 
 std::string format_packet(const PacketRun& run) {
@@ -122,10 +109,10 @@ std::string format_packet(const PacketRun& run) {
     out << "vaxo_get_bin_value: status " << run.info.status << ", controller " << run.info.controller << ", code "
         << run.info.code;
     if (run.info.status != 1) return out.str() + " (no packet)\n";
-    out << printf_string(", flags 0x%08X", run.info.flags) << ", " << run.block.size() << " bytes\n";
+    out << fmt::format(", flags 0x{:08X}", run.info.flags) << ", " << run.block.size() << " bytes\n";
     for (const PacketField& field : decode_packet(run.block)) {
         const PacketFieldLayout& layout = *field.layout;
-        out << printf_string("  %3u  %-26s ", layout.offset, layout.name);
+        out << fmt::format("  {:3}  {:<26} ", layout.offset, layout.name);
         if (layout.is_text)
             out << '"' << escape_text(field.text) << '"';
         else
@@ -135,30 +122,25 @@ std::string format_packet(const PacketRun& run) {
     return out.str();
 }
 
-void write_packet_json(JsonWriter& json, const PacketRun& run) {
-    json.begin_object()
-        .field("status", run.info.status)
-        .field("controller", run.info.controller)
-        .field("code", run.info.code);
-    if (run.info.status == 1) {
-        json.field("flags", run.info.flags).field("size", run.block.size());
-        json.key("fields").begin_array();
-        for (const PacketField& field : decode_packet(run.block)) {
-            json.begin_object().field("name", field.layout->name).field("offset", field.layout->offset).key("value");
-            if (field.layout->is_text)
-                json.value(field.text);
-            else if (field.values.size() == 1)
-                json.value(field.values[0]);
-            else
-                json.values(widened(field.values));
-            json.end_object();
-        }
-        json.end_array();
-        std::string hex;
-        for (uint8_t byte : run.block) hex += printf_string("%02x", byte);
-        json.field("hex", hex);
+Json packet_json(const PacketRun& run) {
+    Json packet = {{"status", run.info.status}, {"controller", run.info.controller}, {"code", run.info.code}};
+    if (run.info.status != 1) return packet;
+    Json fields = Json::array();
+    for (const PacketField& field : decode_packet(run.block)) {
+        Json value;
+        if (field.layout->is_text)
+            value = stored_text_json(field.text);
+        else if (field.values.size() == 1)
+            value = field.values[0];
+        else
+            value = field.values;
+        fields.push_back({{"name", field.layout->name}, {"offset", field.layout->offset}, {"value", value}});
     }
-    json.end_object();
+    packet["flags"] = run.info.flags;
+    packet["size"] = run.block.size();
+    packet["fields"] = fields;
+    packet["hex"] = hex_string(std::string(run.block.begin(), run.block.end()));
+    return packet;
 }
 
 std::string format_controllers(const ControllerSet& set) {
@@ -172,7 +154,7 @@ std::string format_controllers(const ControllerSet& set) {
             if (!c.occupied_output[i]) continue;
             const OutputName* row = find_output(c.occupied_output[i]);
             out << "  occupied: " << (row ? row->name : flag_names(c.occupied_output[i]))
-                << printf_string(" bits 0x%X", c.occupied_bits[i]);
+                << fmt::format(" bits 0x{:X}", c.occupied_bits[i]);
             if (row && row->width_mask && (c.occupied_bits[i] & row->width_mask) == row->width_mask)
                 out << " (all of it)";
             out << "\n";
@@ -181,23 +163,20 @@ std::string format_controllers(const ControllerSet& set) {
     return out.str();
 }
 
-void write_controllers_json(JsonWriter& json, const ControllerSet& set) {
-    json.begin_array();
+Json controllers_json(const ControllerSet& set) {
+    Json controllers = Json::array();
     for (const Controller& controller : set) {
         const ControllerConfig& c = controller.config;
-        json.begin_object().field("label", controller.label).field("index", c.controller_index);
-        json.key("outputs").begin_array();
+        Json outputs = Json::array(), occupied = Json::array();
         for (const OutputName& row : kOutputNames)
-            if (c.capability_flags & row.flag) json.value(row.name);
-        json.end_array().key("occupied").begin_array();
-        for (int i = 0; i < kOccupiedEntries; ++i) {
-            if (!c.occupied_output[i]) continue;
-            json.begin_object()
-                .field("output", flag_names(c.occupied_output[i]))
-                .field("bits", c.occupied_bits[i])
-                .end_object();
-        }
-        json.end_array().end_object();
+            if (c.capability_flags & row.flag) outputs.push_back(row.name);
+        for (int i = 0; i < kOccupiedEntries; ++i)
+            if (c.occupied_output[i])
+                occupied.push_back({{"output", flag_names(c.occupied_output[i])}, {"bits", c.occupied_bits[i]}});
+        controllers.push_back({{"label", controller.label},
+                               {"index", c.controller_index},
+                               {"outputs", outputs},
+                               {"occupied", occupied}});
     }
-    json.end_array();
+    return controllers;
 }

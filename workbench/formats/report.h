@@ -8,21 +8,20 @@
 
 #include "workbench/formats/controller_set.h"
 #include "workbench/formats/image_layout.h"
+#include "workbench/formats/json_text.h"
 #include "workbench/formats/packet_layout.h"
-
-class JsonWriter;
 
 // 16 bytes a line: offset, hex, printable characters.
 std::string hex_dump(const std::vector<uint8_t>& bytes);
 
 std::string format_image(const DecodedImage& image, const std::vector<uint8_t>& bytes);
-void write_image_json(JsonWriter& json, const DecodedImage& image, const std::vector<uint8_t>& bytes);
+Json image_json(const DecodedImage& image, const std::vector<uint8_t>& bytes);
 
 std::string format_packet(const PacketRun& run);
-void write_packet_json(JsonWriter& json, const PacketRun& run);
+Json packet_json(const PacketRun& run);
 
 std::string format_controllers(const ControllerSet& set);
-void write_controllers_json(JsonWriter& json, const ControllerSet& set);
+Json controllers_json(const ControllerSet& set);
 
 // A field's value as shown in the text views.
 std::string format_values(const std::string& name, int width, const std::vector<int64_t>& values);

@@ -6,10 +6,10 @@
 #include <wx/dcmemory.h>
 #include <wx/display.h>
 #include <wx/image.h>
-#include <wx/log.h>
 #include <wx/toplevel.h>
 #include <wx/window.h>
 
+#include "workbench/formats/picture_file.h"
 #include "workbench/window/panel_probe.h"
 
 namespace {
@@ -23,7 +23,7 @@ void copy_band(wxWindow* window, wxMemoryDC& target, int top, int width, int hei
 
 }  // namespace
 
-bool save_window_png(wxWindow* window, const std::string& path, std::string& error) {
+bool save_window_picture(wxWindow* window, const std::string& path, std::string& error) {
     const wxSize size = window->GetClientSize();
     if (size.x <= 0 || size.y <= 0) {
         error = path + ": the window has no area to capture";
@@ -53,10 +53,5 @@ bool save_window_png(wxWindow* window, const std::string& path, std::string& err
             pump_events(50);
         }
     }
-    wxLogNull quiet;
-    if (!bitmap.ConvertToImage().SaveFile(wxString::FromUTF8(path), wxBITMAP_TYPE_PNG)) {
-        error = path + ": cannot write the PNG";
-        return false;
-    }
-    return true;
+    return save_picture(bitmap.ConvertToImage(), path, error);
 }

@@ -5,6 +5,7 @@
 
 class wxWindow;
 
-// Writes the window's client area as a PNG. The window must be shown and lie
-// on the screen; `error` names the file when writing fails.
-bool save_window_png(wxWindow* window, const std::string& path, std::string& error);
+// Writes the window's client area in the format the extension of `path`
+// names (picture_file.h). The window must be shown and lie on the screen;
+// `error` names the file when writing fails.
+bool save_window_picture(wxWindow* window, const std::string& path, std::string& error);

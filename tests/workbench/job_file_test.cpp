@@ -1,0 +1,141 @@
+// Job files: the reader takes exactly what the writer writes, and refuses
+// everything else with the file and the place named, changing nothing.
+#include "workbench_fixture.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "hostkit/controller_description.h"
+#include "plugin/output_flags.h"
+#include "workbench/formats/job_file.h"
+
+namespace {
+
+Job sample_job() {
+    Job job;
+    job.controllers = builtin_controllers();
+    job.elements.push_back({"Laser on", make_image(7, {{"output_flags", 0, OUT_LASER1_VALUE}, {"laser_value", 0, 0xA5}})});
+    job.elements.push_back({"  $HOME \"quoted\" ; not a comment", make_image(7, {{"controller_index", 0, 2}})});
+    return job;
+}
+
+// The job the README shows: one controller, two elements.
+Job readme_job() {
+    Job job;
+    job.controllers = {{"Scanner A", make_controller(0, OUT_LASER1_VALUE | OUT_DIGITAL8_1, {{OUT_DIGITAL8_1, 0x03}})}};
+    job.elements.push_back({"Laser on", make_image(7, {{"output_flags", 0, OUT_LASER1_VALUE}, {"laser_value", 0, 0xA5}})});
+    job.elements.push_back(
+        {"Digital bit 4 low", make_image(7, {{"output_flags", 0, OUT_DIGITAL8_1}, {"digital8_mask", 0, 0x10}})});
+    return job;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+std::string readme_job_example() {
+    std::ifstream in(std::string(VAXO_SOURCE_DIR) + "/README.md");
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string readme = text.str();
+    const size_t start = readme.find("```ini\n", readme.find("## Jobs"));
+    return readme.substr(start + 7, readme.find("```", start + 7) - start - 7);
+}
+
+TEST(JobFile, TheReadmesExampleIsWhatTheWriterWrites) {
+    const std::vector<std::string> shown = lines_of(readme_job_example());
+    const std::vector<std::string> written = lines_of(job_text(readme_job()));
+    ASSERT_EQ(shown.size(), written.size()) << job_text(readme_job());
+    for (size_t i = 0; i < shown.size(); ++i) {
+        // The README shortens the long image lines with " ...".
+        const size_t cut = shown[i].rfind(" ...");
+        if (cut != std::string::npos && cut + 4 == shown[i].size())
+            EXPECT_EQ(written[i].substr(0, cut), shown[i].substr(0, cut)) << "line " << i + 1;
+        else
+            EXPECT_EQ(written[i], shown[i]) << "line " << i + 1;
+    }
+}
+
+TEST(JobFile, SavesAndReadsBackByteForByte) {
+    ScratchDir dir;
+    for (const Job& job : {sample_job(), readme_job(), Job{builtin_controllers(), {}}}) {
+        std::string error;
+        ASSERT_TRUE(save_job(dir.file("a.vxjob"), job, error)) << error;
+        Job read;
+        ASSERT_TRUE(load_job(dir.file("a.vxjob"), read, error)) << error;
+        ASSERT_EQ(read.elements.size(), job.elements.size());
+        for (size_t i = 0; i < job.elements.size(); ++i) {
+            EXPECT_EQ(read.elements[i].name, job.elements[i].name);
+            EXPECT_EQ(read.elements[i].image, job.elements[i].image);
+        }
+        ASSERT_TRUE(save_job(dir.file("b.vxjob"), read, error)) << error;
+        EXPECT_EQ(read_file(dir.file("a.vxjob")), read_file(dir.file("b.vxjob")));
+    }
+}
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+    const size_t at = text.find(from);
+    return at == std::string::npos ? "(" + from + " not found)" : text.replace(at, from.size(), to);
+}
+
+TEST(JobFile, AnythingButWhatTheWriterWritesIsRefusedAndChangesNothing) {
+    ScratchDir dir;
+    const std::string whole = job_text(sample_job());
+    const std::string element1 = whole.substr(whole.find("[elements/1]"), whole.find("[elements/2]") - whole.find("[elements/1]"));
+    const std::string end = "[end]\ncomplete=yes\n";
+    std::string short_image = whole;
+    const size_t image_at = short_image.find("image=") + 6;
+    short_image.replace(image_at, short_image.find('\n', image_at) - image_at, "0007 01d8");
+    static const char kPngStart[] = "\x89PNG\r\n\x1a\n\0\0\0\rIHDR";
+
+    const struct {
+        const char* name;
+        std::string text;
+        const char* message;
+    } cases[] = {
+        {"empty", "", ": an empty file, not a workbench job"},
+        {"cut in half", whole.substr(0, whole.size() / 2), ": the job is incomplete (cut short?)"},
+        {"cut before the end marker", whole.substr(0, whole.rfind("[end]")), ": the job is incomplete (cut short?)"},
+        {"end not complete", replaced(whole, "complete=yes", "complete=no"), ": the job is incomplete (cut short?)"},
+        {"foreign binary", std::string(kPngStart, sizeof kPngStart - 1), ": not a workbench job"},
+        {"foreign INI", "[Scanner]\nindex = 0\n", ": not a workbench job"},
+        {"other format", replaced(whole, "format=vaxo-workbench-job", "format=other"), ": not a workbench job"},
+        {"newer version", replaced(whole, "version=1", "version=2"),
+         ":3: [job] version: job format version '2' is not supported"},
+        {"count not a number", replaced(whole, "elements=2", "elements=two"), ":4: [job] elements: 'two' is not a count"},
+        {"element missing", replaced(whole, "elements=2", "elements=3"),
+         ":4: [job] elements: promises 3 elements, the file holds 2"},
+        {"element group twice", replaced(whole, "[end]", element1 + "[end]"), ": group repeated (first on line"},
+        {"end not last", replaced(whole.substr(0, whole.rfind(end)), "[elements/2]", end + "[elements/2]"), "[elements/2]: a group after [end]"},
+        {"unknown key in [job]", replaced(whole, "elements=2\n", "elements=2\ncolour=red\n"),
+         ":5: [job] colour: unknown key"},
+        {"unknown key in an element", replaced(whole, "name=Laser on\n", "name=Laser on\ncolour=red\n"),
+         "[elements/1] colour: unknown key"},
+        {"unknown key in [end]", replaced(whole, "complete=yes\n", "complete=yes\ncolour=red\n"),
+         "[end] colour: unknown key"},
+        {"element without a name", replaced(whole, "name=Laser on\n", ""), "[elements/1]: no name"},
+        {"unknown group", replaced(whole, "[elements/1]", "[extras]\n[elements/1]"), "[extras]: expected [elements/1] here"},
+        {"elements out of order", replaced(replaced(whole, "[elements/1]", "[elements/X]"), "[elements/2]", "[elements/1]"),
+         "[elements/X]: expected [elements/1] here"},
+        {"controllers after the elements", replaced(whole, "[end]", "[controllers/Late]\nindex=5\n[end]"),
+         "[controllers/Late]: expected [elements/3] here (controllers come before the elements)"},
+        {"bad controller", replaced(whole, "index=1", "index=11"), "[controllers/Scanner B] index: index '11' is not 0..8"},
+        {"hex damaged", replaced(whole, "image=0007", "image=zz07"), "[elements/1] image: image is not hexadecimal"},
+        {"image too short", short_image, "[elements/1] image: image is not a saved image: 4 bytes, a version 7 image needs 471"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.write("job.vxjob", c.text);
+        Job job = sample_job();
+        std::string error;
+        EXPECT_FALSE(load_job(path, job, error));
+        EXPECT_EQ(error.rfind(path, 0), 0u) << error;
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+        EXPECT_EQ(job.elements[0].name, "Laser on") << "the job must be left as it was";
+    }
+}
+
+}  // namespace

@@ -1,0 +1,160 @@
+// Saving: a save stopped at any step leaves the old file whole or the new one
+// whole; targets that are not regular files are refused; links are followed.
+#include "workbench_fixture.h"
+
+#include <csignal>
+#include <dirent.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "workbench/formats/output_file.h"
+
+namespace {
+
+const std::string kOld(3000, 'o');
+const std::string kNew(5000, 'n');
+
+std::string text_of(const std::string& path) {
+    const Bytes bytes = read_file(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+std::vector<std::string> names_in(const std::string& folder) {
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (dirent* entry = readdir(dir))
+            if (entry->d_name[0] != '.') names.push_back(entry->d_name);
+        closedir(dir);
+    }
+    return names;
+}
+
+struct StepCase {
+    SaveStep step;
+    const char* name;
+    bool new_file_in_place;  // when the save stops just before this step
+};
+void PrintTo(const StepCase& c, std::ostream* out) { *out << c.name; }
+
+
+const StepCase kSteps[] = {
+    {SaveStep::temporary_created, "temporary_created", false},
+    {SaveStep::half_written, "half_written", false},
+    {SaveStep::written, "written", false},
+    {SaveStep::synced, "synced", false},
+    {SaveStep::renamed, "renamed", false},
+    {SaveStep::folder_synced, "folder_synced", true},
+};
+
+class SaveSteps : public testing::TestWithParam<StepCase> {};
+
+TEST_P(SaveSteps, AKillBeforeTheStepLeavesOneWholeFile) {
+    ScratchDir dir;
+    const std::string path = dir.write("job.vxjob", kOld);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const SaveStep stop = GetParam().step;
+        set_save_step_hook([stop](SaveStep step) {
+            if (step == stop) raise(SIGKILL);
+            return true;
+        });
+        std::string error;
+        write_file_atomic(path, kNew, error);
+        _exit(0);  // not reached
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the writer must have been killed";
+    EXPECT_EQ(text_of(path), GetParam().new_file_in_place ? kNew : kOld);
+}
+
+TEST_P(SaveSteps, AFailedStepIsReportedAndLeavesNoTemporaryFile) {
+    ScratchDir dir;
+    const std::string path = dir.write("job.vxjob", kOld);
+    const SaveStep stop = GetParam().step;
+    set_save_step_hook([stop](SaveStep step) { return step != stop; });
+    std::string error;
+    EXPECT_FALSE(write_file_atomic(path, kNew, error));
+    set_save_step_hook(nullptr);
+    EXPECT_EQ(error.rfind(path + ": ", 0), 0u) << error;
+    EXPECT_NE(error.find("No space left on device"), std::string::npos) << error;
+    EXPECT_EQ(text_of(path), GetParam().new_file_in_place ? kNew : kOld);
+    EXPECT_EQ(names_in(dir.file("")), std::vector<std::string>{"job.vxjob"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, SaveSteps, testing::ValuesIn(kSteps),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(OutputFile, KeepsPermissionsAndGivesANewFileTheUsualOnes) {
+    ScratchDir dir;
+    const std::string path = dir.write("kept", kOld);
+    ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+    std::string error;
+    ASSERT_TRUE(write_file_atomic(path, kNew, error)) << error;
+    struct stat info;
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+
+    const mode_t mask = umask(022);
+    ASSERT_TRUE(write_file_atomic(dir.file("fresh"), "", error)) << error;
+    umask(mask);
+    ASSERT_EQ(stat(dir.file("fresh").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0644u) << "not mkstemp's 0600";
+    EXPECT_EQ(info.st_size, 0);
+}
+
+TEST(OutputFile, WritesThroughASymlinkToTheFileItNames) {
+    ScratchDir dir;
+    ASSERT_EQ(mkdir(dir.file("real").c_str(), 0755), 0);
+    const std::string target = dir.write("real/job.vxjob", kOld);
+    ASSERT_EQ(symlink("real/job.vxjob", dir.file("link").c_str()), 0);
+    ASSERT_EQ(symlink("link", dir.file("link2").c_str()), 0);
+    std::string error;
+    ASSERT_TRUE(write_file_atomic(dir.file("link2"), kNew, error)) << error;
+    struct stat info;
+    ASSERT_EQ(lstat(dir.file("link").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode)) << "the link stays a link";
+    EXPECT_EQ(text_of(target), kNew);
+    EXPECT_EQ(names_in(dir.file("real")), std::vector<std::string>{"job.vxjob"});
+
+    ASSERT_EQ(symlink("real/new.vxjob", dir.file("dangling").c_str()), 0);
+    ASSERT_TRUE(write_file_atomic(dir.file("dangling"), kNew, error)) << error;
+    EXPECT_EQ(text_of(dir.file("real/new.vxjob")), kNew) << "a link to a file yet to be made makes it";
+}
+
+TEST(OutputFile, RefusesTargetsThatAreNotRegularFiles) {
+    ScratchDir dir;
+    ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0644), 0);
+    ASSERT_EQ(mkdir(dir.file("folder").c_str(), 0755), 0);
+    ASSERT_EQ(symlink("/dev/null", dir.file("to-null").c_str()), 0);
+    const bool have_device = mknod(dir.file("device").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;  // as /dev/null
+    const struct {
+        const char* name;
+        const char* kind;
+    } cases[] = {
+        {"fifo", "a FIFO (named pipe)"},
+        {"folder", "a directory"},
+        {"to-null", "a character device"},
+        {"device", "a character device"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (std::string(c.name) == "device" && !have_device) continue;  // mknod needs root
+        struct stat before, after;
+        ASSERT_EQ(stat(dir.file(c.name).c_str(), &before), 0);
+        std::string error;
+        EXPECT_FALSE(write_file_atomic(dir.file(c.name), kNew, error));
+        EXPECT_EQ(error, dir.file(c.name) + ": is " + c.kind + ", not a regular file: nothing written");
+        ASSERT_EQ(stat(dir.file(c.name).c_str(), &after), 0);
+        EXPECT_EQ(before.st_mode, after.st_mode);
+        EXPECT_EQ(before.st_ino, after.st_ino) << "left alone";
+    }
+    std::string error;
+    EXPECT_FALSE(write_file_atomic(dir.file("missing/dir/j.vxjob"), kNew, error));
+    EXPECT_NE(error.find("missing/dir/j.vxjob: cannot create a temporary file in"), std::string::npos) << error;
+}
+
+}  // namespace

@@ -1,0 +1,24 @@
+// Reading an input file: only a regular file, and only up to a limit that is
+// checked before anything is read, so a directory, a FIFO, a device or a huge
+// file is refused with a message that names it, in constant memory.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The largest controller set or job the workbench reads.
+constexpr size_t kTextFileLimit = 4u << 20;  // 4 MiB
+
+// Reads the whole of `path`, at most `max_size` bytes; `what` names the kind
+// of file for the message about its size ("a saved image"). False with
+// `error` set: "FILE: no such file", "FILE: is a directory, not a file",
+// "FILE: is 600 bytes; a saved image holds at most 472".
+bool read_regular_file(const std::string& path, size_t max_size, const char* what, std::string& bytes,
+                       std::string& error);
+bool read_regular_file(const std::string& path, size_t max_size, const char* what, std::vector<uint8_t>& bytes,
+                       std::string& error);
+
+// What a file that is not a regular one is, for messages: "a directory",
+// "a FIFO (named pipe)", "a character device", ...; `mode` as stat gives it.
+const char* file_kind(unsigned mode);
