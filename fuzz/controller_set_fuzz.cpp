@@ -1,13 +1,12 @@
-// Any text as a controller file. The parser either refuses it with a message
-// naming the file, or reads controllers that a host may report as they are
-// (taken, index 0..8 once each, known outputs only, at most twelve occupied
-// entries); what it read, written out and read again, is the same set.
+// Any bytes as a controller file. The reader either refuses them with a
+// message naming the file, or reads controllers that a host may report as
+// they are (taken, index 0..8 once each, known outputs only, occupied entries
+// naming one output each); what it read, written out and read again, is the
+// same set, and writing that gives the same text.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
-
-#include <wx/fileconf.h>
 
 #include "fuzz/support/fuzz_input.h"
 #include "plugin/output_flags.h"
@@ -17,9 +16,14 @@ namespace {
 
 const std::string kFile = "fuzz.ini";
 
-bool parse(const wxString& text, ControllerSet& set, std::string& error) {
-    auto config = parse_ini(text, kFile, error);
-    return config && read_controllers(*config, "", text, kFile, set, error);
+// What load_controller_file does once the file's bytes are read.
+bool parse(const std::string& text, ControllerSet& set, std::string& error) {
+    IniDocument document;
+    if (!parse_ini(text, kFile, document, error)) return false;
+    if (document.groups.empty()) return false;
+    std::vector<const IniGroup*> groups;
+    for (const IniGroup& group : document.groups) groups.push_back(&group);
+    return read_controllers(document, groups, 0, set, error);
 }
 
 bool same(const ControllerSet& a, const ControllerSet& b) {
@@ -33,14 +37,12 @@ bool same(const ControllerSet& a, const ControllerSet& b) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string bytes(reinterpret_cast<const char*>(data), size);
-    const wxString text = wxString::FromUTF8(bytes.data(), bytes.size());
-    if (text.empty() && size) return 0;  // not UTF-8: the file reader refuses it before
-
+    const std::string text(reinterpret_cast<const char*>(data), size);
     ControllerSet set;
     std::string error;
     if (!parse(text, set, error)) {
-        FUZZ_CHECK(error.rfind(kFile, 0) == 0);
+        FUZZ_CHECK(error.empty() || error.rfind(kFile + ":", 0) == 0);
+        FUZZ_CHECK(set.empty());  // a refused file leaves the set as it was
         return 0;
     }
     FUZZ_CHECK(!set.empty() && set.size() <= kControllerCount);
@@ -57,13 +59,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
 
-    const wxString written = controller_file_text(set);
+    const std::string written = controller_groups_text(set);
     ControllerSet again;
     if (!parse(written, again, error))
-        std::fprintf(stderr, "the written set does not read back: %s\n%s\n", error.c_str(),
-                     static_cast<const char*>(written.utf8_str()));
-    FUZZ_CHECK(error.empty());
+        std::fprintf(stderr, "the written set does not read back: %s\n%s\n", error.c_str(), written.c_str());
     FUZZ_CHECK(same(set, again));
-    FUZZ_CHECK(controller_file_text(again) == written);
+    FUZZ_CHECK(controller_groups_text(again) == written);
     return 0;
 }

@@ -16,9 +16,9 @@ namespace {
 
 const std::string kFile = "fuzz.vxjob";
 
-wxString job_with_image(const std::string& hex) {
-    return "[job]\nformat=vaxo-workbench-job\nversion=1\nelements=1\n[elements/1]\nname=fuzz\nimage=" +
-           wxString::FromAscii(hex.c_str()) + "\n[end]\ncomplete=yes\n";
+std::string job_with_image(const std::string& hex) {
+    return "[job]\nformat=vaxo-workbench-job\nversion=1\nelements=1\n[elements/1]\nname=fuzz\nimage=" + hex +
+           "\n[end]\ncomplete=yes\n";
 }
 
 // The harness's reading of an image's hexadecimal text.

@@ -1,4 +1,4 @@
-// Any text as a job file. The parser either refuses it with a message naming
+// Any bytes as a job file. The parser either refuses it with a message naming
 // the file, leaving the job it was given alone, or reads elements whose images
 // a host may load (sizes checked) and a controller set; what it read, written
 // out and read again, is the same job, and writing that gives the same text.
@@ -29,26 +29,23 @@ bool same(const Job& a, const Job& b) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const wxString text = wxString::FromUTF8(reinterpret_cast<const char*>(data), size);
-    if (text.empty() && size) return 0;  // not UTF-8: the file reader refuses it before
-
+    const std::string text(reinterpret_cast<const char*>(data), size);
     Job job;
     job.elements.push_back({"untouched", {0x00, 0x07}});
     const Job sentinel = job;
     std::string error;
     if (!parse_job(text, kFile, job, error)) {
-        FUZZ_CHECK(error.rfind(kFile, 0) == 0);
+        FUZZ_CHECK(error.rfind(kFile + ":", 0) == 0);
         FUZZ_CHECK(same(job, sentinel));
         return 0;
     }
     for (const JobElement& element : job.elements) FUZZ_CHECK(check_image_size(element.image).empty());
     FUZZ_CHECK(!job.controllers.empty());
 
-    const wxString written = job_text(job);
+    const std::string written = job_text(job);
     Job again;
     if (!parse_job(written, kFile, again, error))
-        std::fprintf(stderr, "the written job does not read back: %s\n%s\n", error.c_str(),
-                     static_cast<const char*>(written.utf8_str()));
+        std::fprintf(stderr, "the written job does not read back: %s\n%s\n", error.c_str(), written.c_str());
     FUZZ_CHECK(error.empty());
     FUZZ_CHECK(same(job, again));
     FUZZ_CHECK(job_text(again) == written);

@@ -32,12 +32,14 @@
 #include <string>
 #include <vector>
 
+#include <wx/app.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
 #include <wx/frame.h>
 #include <wx/panel.h>
 #include <wx/spinctrl.h>
+#include <wx/stopwatch.h>
 
 #include "fuzz/support/fuzz_gui.h"
 #include "fuzz/support/fuzz_input.h"
@@ -336,7 +338,7 @@ template <typename T>
 std::vector<T*> enabled(const std::vector<T*>& controls) {
     std::vector<T*> out;
     for (T* c : controls)
-        if (c && c->IsEnabled() && c->IsShownOnScreen()) out.push_back(c);
+        if (c && c->IsEnabled()) out.push_back(c);
     return out;
 }
 
@@ -361,12 +363,12 @@ void deliver(wxWindow* control, unsigned how, bool is_spin) {
 }
 
 wxString typed_text(FuzzInput& in, size_t max) {
-    static const char* const kPieces[] = {"[CR]", "[LF]", "[cr]", "[CR", "A", " ", "\xe4", "%d", "%s", "0"};
+    static const char* const kPieces[] = {"[CR]", "[LF]", "[cr]", "[CR", "A", " ", "\xc3\xa4", "%d", "%s", "0"};
     wxString text;
     const unsigned n = in.below(static_cast<unsigned>(max) + 1);
     for (unsigned i = 0; i < n && text.length() < max + 10; ++i) {
         const uint8_t b = in.byte();
-        if (b < 128) text += wxString::FromAscii(kPieces[b % 10]);
+        if (b < 128) text += wxString::FromUTF8(kPieces[b % 10]);
         else text += wxUniChar(b < 250 ? b : 0x20AC);  // 8-bit characters and one beyond
     }
     return text;
@@ -490,6 +492,7 @@ Step user_step(FuzzInput& in) {
 }
 
 bool g_rebuilt = false;
+wxStopWatch g_clock;
 
 Step host_step(FuzzInput& in) {
     Step step;
@@ -570,7 +573,7 @@ int laser_modes(const InstanceData& r, int port) {
 
 void check_step(const Step& step, const Snapshot& before, int calls_before) {
     const int calls = g_refresh.calls - calls_before;
-    TRACE("  step kind %d, %d callbacks\n", static_cast<int>(step.kind), calls);
+    TRACE("  step kind %d, %d callbacks, %ld ms\n", static_cast<int>(step.kind), calls, g_clock.Time());
     HostInstance* bound = g_bound;
     InstanceData* r = record(bound);
     const bool user = step.kind == Kind::user || step.kind == Kind::user_noop;
@@ -658,7 +661,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!g_full_panel) build_full_panel();
     g_window->Enable(true);
     set_builtin_defaults(g_element_template);
-    g_rebuilt = false;
+    // A rebuild costs about as much as a hundred other steps (and another to
+    // put the full panel back), so only one input in about thirty may ask for one.
+    g_rebuilt = in.byte() >= 8;
     for (uint8_t i = 0; i < kControllerCount; ++i) report(described(i, in));
     const int elements = 1 + static_cast<int>(in.below(3));
     for (int i = 0; i < elements; ++i) {
@@ -681,6 +686,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int steps = 0; !in.empty() && steps < 120; ++steps) {
         const Snapshot before = snapshot();
         const int calls = g_refresh.calls;
+        g_clock.Start();
         const Step step = in.byte() < 190 ? user_step(in) : host_step(in);
         check_step(step, before, calls);
     }
@@ -690,6 +696,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     g_bound = nullptr;
     vaxo_select(nullptr, 0, 0);
     std::memset(g_controller_configs, 0, sizeof g_controller_configs);
-    fuzz_pump_wx();
+    // A yield lets GTK lay out and draw the whole panel, which costs more than
+    // an input's steps together: once in a while is enough to keep its queues short.
+    static unsigned inputs = 0;
+    if (++inputs % 64 == 0) fuzz_pump_wx();
+    else wxTheApp->ProcessPendingEvents();
     return 0;
 }

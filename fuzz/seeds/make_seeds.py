@@ -64,8 +64,8 @@ write("sequence", "many_elements", many + bytes([7, 4, 3, 1]))
 
 
 # ---- panel: controllers, elements, then steps (see panel_fuzz.cpp)
-def panel_header(kinds, loads=()):
-    out = bytearray()
+def panel_header(kinds, loads=(), rebuild=False):
+    out = bytearray([0 if rebuild else 0xFF])  # the gate: below 8 allows one rebuild
     for k in kinds:
         out += bytes([k])
         if k >= 2:  # random capabilities with two occupied entries
@@ -90,7 +90,7 @@ for k in range(40):  # check boxes and bit buttons in turn
     clicks += bytes([0, 0, k, 0xFF]) + bytes([0, 4, 3 * k])
 write("panel", "clicks", panel_header([0] * 9, [images["version7"]]) + bytes(clicks))
 host = bytes([200, 7]) + bytes([0, 1, 0, 0xFF]) + bytes([200, 0, 0, 0, 1]) + bytes([200, 8, 0])
-write("panel", "host_window_and_rebuild", panel_header([0, 3] + [0] * 7, [images["version7"]]) + host * 3)
+write("panel", "host_window_and_rebuild", panel_header([0, 3] + [0] * 7, [images["version7"]], True) + host * 3)
 
 
 # ---- jobs and hex images
