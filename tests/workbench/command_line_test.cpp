@@ -84,7 +84,8 @@ TEST_P(OddInputs, AreRefusedByTypeAndSizeBeforeAnythingIsRead) {
     std::vector<std::string> args;
     std::string input;
     for (const std::string& arg : GetParam().args) {
-        if (arg[0] == '@' && arg != "@img") input = arg == "@zero" ? "/dev/zero" : dir.file(arg.substr(1));
+        if (arg[0] == '@' && arg != "@img")
+            input = arg == "@zero" ? "/dev/zero" : arg == "@proc" ? "/proc/self/status" : dir.file(arg.substr(1));
         args.push_back(arg == "@img" ? image : arg[0] == '@' ? input : arg);
     }
     const ProgramRun run = run_workbench(args);
@@ -101,6 +102,8 @@ INSTANTIATE_TEST_SUITE_P(
         InputCase{"image_dev_zero", {"packet", "@zero"}, "is a character device, not a regular file"},
         InputCase{"image_100_mb", {"upgrade", "@huge", "out.img"}, "is 104857600 bytes; a saved image holds at most 472"},
         InputCase{"image_empty", {"inspect", "@empty"}, "not a saved image: 0 bytes, too short to hold a version"},
+        InputCase{"image_larger_than_stat_says", {"inspect", "@proc"},  // stat gives 0 bytes
+                  "holds more than 472 bytes; a saved image holds at most 472"},
         InputCase{"controllers_folder", {"--controllers", "@folder", "packet", "@img"}, "is a directory, not a file"},
         InputCase{"controllers_fifo", {"--controllers", "@fifo", "packet", "@img"},
                   "is a FIFO (named pipe), not a regular file"},

@@ -4,6 +4,8 @@
 
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "hostkit/controller_description.h"
 #include "plugin/output_flags.h"
@@ -135,6 +137,29 @@ TEST(JobFile, AnythingButWhatTheWriterWritesIsRefusedAndChangesNothing) {
         EXPECT_EQ(error.rfind(path, 0), 0u) << error;
         EXPECT_NE(error.find(c.message), std::string::npos) << error;
         EXPECT_EQ(job.elements[0].name, "Laser on") << "the job must be left as it was";
+    }
+}
+
+TEST(JobFile, OnlyARegularFileOfAtMost4MiBIsRead) {
+    ScratchDir dir;
+    ASSERT_EQ(mkdir(dir.file("folder").c_str(), 0755), 0);
+    ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0644), 0);
+    ASSERT_EQ(truncate(dir.write("huge", std::string()).c_str(), 100 << 20), 0);
+    const struct {
+        std::string path;
+        const char* problem;
+    } cases[] = {
+        {dir.file("folder"), "is a directory, not a file"},
+        {dir.file("fifo"), "is a FIFO (named pipe), not a regular file"},
+        {"/dev/zero", "is a character device, not a regular file"},
+        {dir.file("huge"), "is 104857600 bytes; a job holds at most 4194304"},
+        {dir.file("absent"), "no such file"},
+    };
+    for (const auto& c : cases) {
+        Job job = sample_job();
+        std::string error;
+        EXPECT_FALSE(load_job(c.path, job, error));
+        EXPECT_EQ(error, c.path + ": " + c.problem);
     }
 }
 

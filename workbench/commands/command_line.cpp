@@ -128,15 +128,37 @@ void add_commands_text(wxCmdLineParser& parser) {
     parser.AddUsageText(wxString::FromUTF8(text));
 }
 
+// The value of an option as text, read as the type its entry gives.
+bool found_value(const wxCmdLineParser& parser, const wxCmdLineEntryDesc& entry, std::string& text) {
+    if (entry.kind == wxCMD_LINE_SWITCH) {
+        text.clear();
+        return parser.Found(entry.longName);
+    }
+    if (entry.type == wxCMD_LINE_VAL_NUMBER) {
+        long number = 0;
+        if (!parser.Found(entry.longName, &number)) return false;
+        text = std::to_string(number);
+        return true;
+    }
+    if (entry.type == wxCMD_LINE_VAL_DOUBLE) {
+        double number = 0;
+        if (!parser.Found(entry.longName, &number)) return false;
+        text = wxString::FromCDouble(number).utf8_string();
+        return true;
+    }
+    wxString value;
+    if (!parser.Found(entry.longName, &value)) return false;
+    text = value.utf8_string();
+    return true;
+}
+
 void read_parsed(const wxCmdLineParser& parser, const CommandInfo& command, Options& options) {
     wxString value;
     if (parser.Found("lang", &value)) options.lang = value.utf8_string();
     for (const wxCmdLineEntryDesc& entry : command.entries) {
-        if (entry.kind == wxCMD_LINE_PARAM) continue;
+        std::string text;
+        if (entry.kind == wxCMD_LINE_PARAM || !found_value(parser, entry, text)) continue;
         const std::string name = entry.longName;
-        const bool found = entry.kind == wxCMD_LINE_SWITCH ? parser.Found(name) : parser.Found(name, &value);
-        if (!found) continue;
-        const std::string text = entry.kind == wxCMD_LINE_SWITCH ? std::string() : value.utf8_string();
         if (name == "json") options.json = true;
         else if (name == "controllers") options.controllers_file = text;
         else if (name == "plugin") options.plugin_path = text;
@@ -148,12 +170,40 @@ void read_parsed(const wxCmdLineParser& parser, const CommandInfo& command, Opti
 }
 
 void print_usage_error(wxCmdLineParser& parser, const std::string& message) {
-    {
-        MessageOutputTo err(stderr);
-        wxMessageOutput::Get()->Output(wxString::FromUTF8(std::string(kProgram) + ": " + message));
-        parser.Usage();
-    }
+    MessageOutputTo err(stderr);
+    wxMessageOutput::Get()->Output(wxString::FromUTF8(std::string(kProgram) + ": " + message));
+    parser.Usage();
 }
+
+// The table a parser takes: the common rows, then the command's own. The
+// program's own parser (`command` null) takes the window's options, but its
+// parameter is the command, and it knows --version.
+std::vector<wxCmdLineEntryDesc> entries_for(const CommandInfo* command) {
+    std::vector<wxCmdLineEntryDesc> entries = kCommon;
+    if (!command) entries.push_back(kVersion);
+    for (const wxCmdLineEntryDesc& entry : (command ? *command : *find_command("window")).entries)
+        if (command || entry.kind != wxCMD_LINE_PARAM) entries.push_back(entry);
+    if (!command) entries.push_back(parameter("COMMAND [ARGUMENTS]", wxCMD_LINE_PARAM_OPTIONAL));
+    entries.push_back(wxCmdLineEntryDesc{wxCMD_LINE_NONE, nullptr, nullptr, nullptr, wxCMD_LINE_VAL_NONE, 0});
+    return entries;
+}
+
+// argv as wxCmdLineParser takes it, owning its strings.
+class WideArguments {
+public:
+    void add(const wxString& arg) { strings_.push_back(arg.ToStdWstring()); }
+    int count() const { return static_cast<int>(strings_.size()); }
+    wxChar** pointers() {
+        pointers_.clear();
+        for (std::wstring& arg : strings_) pointers_.push_back(&arg[0]);
+        pointers_.push_back(nullptr);
+        return pointers_.data();
+    }
+
+private:
+    std::vector<std::wstring> strings_;
+    std::vector<wxChar*> pointers_;
+};
 
 }  // namespace
 
@@ -192,30 +242,17 @@ CommandLine parse_command_line(int argc, char** argv, Options& options) {
     const int at = command_position(argc, argv);
     const std::string name = at ? argv[at] : "window";
     const CommandInfo* command = find_command(name);
-    const CommandInfo& window = *find_command("window");
+    // Without a known command it is the program's own parser that speaks.
+    const bool top = !at || !command;
 
     // The parser sees the arguments without the command's name, and a program
-    // name that has it, for its usage line. Without a known command it is
-    // the program's own parser: the window's options, --version and the list
-    // of commands.
-    const bool top = !at || !command;
-    std::vector<wxString> args = {wxString::FromUTF8(top ? std::string(kProgram) : std::string(kProgram) + " " + name)};
+    // name that has it, for its usage line.
+    WideArguments args;
+    args.add(wxString::FromUTF8(top ? std::string(kProgram) : std::string(kProgram) + " " + name));
     for (int i = 1; i < argc; ++i)
-        if (i != at) args.push_back(wxString(argv[i]));
-
-    std::vector<wxCmdLineEntryDesc> entries = kCommon;
-    if (top) entries.push_back(kVersion);
-    for (const wxCmdLineEntryDesc& entry : (top ? window : *command).entries)
-        if (!top || entry.kind != wxCMD_LINE_PARAM) entries.push_back(entry);
-    if (top) entries.push_back(parameter("COMMAND [ARGUMENTS]", wxCMD_LINE_PARAM_OPTIONAL));
-    entries.push_back(wxCmdLineEntryDesc{wxCMD_LINE_NONE, nullptr, nullptr, nullptr, wxCMD_LINE_VAL_NONE, 0});
-
-    std::vector<std::wstring> wide;
-    for (const wxString& arg : args) wide.push_back(arg.ToStdWstring());
-    std::vector<wxChar*> pointers;
-    for (std::wstring& arg : wide) pointers.push_back(&arg[0]);
-    pointers.push_back(nullptr);
-    wxCmdLineParser parser(entries.data(), static_cast<int>(wide.size()), pointers.data());
+        if (i != at) args.add(wxString(argv[i]));
+    const std::vector<wxCmdLineEntryDesc> entries = entries_for(top ? nullptr : command);
+    wxCmdLineParser parser(entries.data(), args.count(), args.pointers());
     parser.SetSwitchChars("-");
     if (top) add_commands_text(parser);
 

@@ -1,5 +1,6 @@
 #include "workbench/formats/input_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -55,27 +56,33 @@ bool read_regular_file(const std::string& path, size_t max_size, const char* wha
         return false;
     }
     // It may have been replaced since: the open file is what counts.
-    bool ok = ::fstat(fd, &info) == 0 && refuse_if_not_regular(path, info, error) &&
-              refuse_if_too_big(path, info.st_size, max_size, what, error);
+    bool ok = ::fstat(fd, &info) == 0;
+    if (!ok) error = system_error(path, "cannot read", errno);
+    ok = ok && refuse_if_not_regular(path, info, error) && refuse_if_too_big(path, info.st_size, max_size, what, error);
     std::string read;
     if (ok) {
-        // One byte more than stat gave tells a file that grew meanwhile.
-        read.resize(static_cast<size_t>(info.st_size) + 1);
+        // Sized by stat, but grown up to the limit for a file that holds more
+        // than stat said (one that grows meanwhile, or one under /proc).
+        read.resize(std::min(static_cast<size_t>(info.st_size), max_size) + 1);
         size_t used = 0;
-        while (used < read.size()) {
+        while (ok) {
+            if (used == read.size()) {
+                if (read.size() > max_size) {
+                    error = path + ": holds more than " + std::to_string(max_size) + " bytes; " + what +
+                            " holds at most " + std::to_string(max_size);
+                    ok = false;
+                    break;
+                }
+                read.resize(std::min(read.size() * 2, max_size + 1));
+            }
             const ssize_t n = ::read(fd, &read[used], read.size() - used);
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) {
                 error = system_error(path, "read error", errno);
                 ok = false;
-                break;
             }
-            if (n == 0) break;
+            if (n <= 0) break;
             used += static_cast<size_t>(n);
-        }
-        if (ok && used == read.size()) {
-            error = path + ": changed while it was read";
-            ok = false;
         }
         read.resize(used);
     }

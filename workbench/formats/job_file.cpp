@@ -151,7 +151,7 @@ bool parse_job(const std::string& text, const std::string& path, Job& job, std::
         error = path + ": an empty file, not a workbench job";
         return false;
     }
-    if (!starts_with(text, "[job]\n")) {
+    if (!starts_with(text, "[job]\n") && !starts_with(text, "[job]\r\n")) {
         error = path + ": not a workbench job (it does not start with [job] format=" + kFormatName + ")";
         return false;
     }

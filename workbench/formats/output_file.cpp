@@ -89,16 +89,14 @@ bool write_file_atomic(const std::string& path, std::string_view data, std::stri
     std::string target;
     if (!resolve_links(path, target, error)) return false;
     struct stat info;
-    mode_t mode = new_file_mode();
-    if (::stat(target.c_str(), &info) == 0) {
-        if (!S_ISREG(info.st_mode)) {
-            error = path + ": is " + std::string(file_kind(info.st_mode)) + ", not a regular file: nothing written";
-            return false;
-        }
-        mode = info.st_mode & 07777;
+    const bool replacing = ::stat(target.c_str(), &info) == 0;
+    if (replacing && !S_ISREG(info.st_mode)) {
+        error = path + ": is " + std::string(file_kind(info.st_mode)) + ", not a regular file: nothing written";
+        return false;
     }
     const std::string folder = folder_of(target);
-    std::string temporary = target + ".XXXXXX";
+    // Hidden, so that what a kill leaves behind does not look like a file of the user's.
+    std::string temporary = folder + "/." + target.substr(target.rfind('/') + 1) + ".XXXXXX";
     const int fd = step_allowed(SaveStep::temporary_created) ? ::mkostemp(&temporary[0], O_CLOEXEC) : -1;
     if (fd < 0) {
         error = path + ": cannot create a temporary file in " + folder + ": " + std::strerror(errno);
@@ -109,6 +107,9 @@ bool write_file_atomic(const std::string& path, std::string_view data, std::stri
         failure = std::string(what) + ": " + std::strerror(errno);
         return false;
     };
+    // The owner too where that is allowed (only root may give a file away).
+    if (replacing) (void)!::fchown(fd, info.st_uid, info.st_gid);
+    const mode_t mode = replacing ? info.st_mode & 07777 : new_file_mode();
     bool ok = (::fchmod(fd, mode) == 0 || fail("cannot set the permissions")) &&
               ((write_all(fd, data) && step_allowed(SaveStep::written)) || fail("cannot write")) &&
               ((::fsync(fd) == 0 && step_allowed(SaveStep::synced)) || fail("cannot flush it to the disk"));
@@ -117,7 +118,7 @@ bool write_file_atomic(const std::string& path, std::string_view data, std::stri
                 fail("cannot replace the file"));
     if (!ok) {
         ::unlink(temporary.c_str());
-        error = path + ": " + failure + " (the old file is unchanged)";
+        error = path + ": " + failure + " (nothing was replaced)";
         return false;
     }
     // The new file is in place; only its lasting through a power cut is open.
