@@ -36,38 +36,47 @@ double in_microseconds(const json& run) {
     return t;
 }
 
-// Medians when the programs ran repeatedly, else the single run.
+// A run's name is "FIGURE:ROLE" followed by Google Benchmark's own "/..." parts.
+std::string figure_and_role(const json& run) {
+    const std::string name = run.value("run_name", run.value("name", ""));
+    return name.substr(0, name.find('/'));
+}
+
+Figure& figure_named(std::vector<Figure>& figures, const std::string& name) {
+    for (Figure& f : figures)
+        if (f.name == name) return f;
+    figures.push_back(Figure{name, {}, {}, 0, false});
+    return figures.back();
+}
+
+// Medians when the programs ran repeatedly, else the single run; figures in
+// the order the programs ran them.
 void collect(const json& results, std::vector<Figure>& figures) {
-    std::map<std::string, json> medians, singles;
     std::vector<std::string> order;
+    std::map<std::string, json> chosen;
     for (const json& run : results.at("benchmarks")) {
-        const std::string name = run.value("run_name", run.value("name", ""));
-        if (run.value("run_type", "") == "aggregate") {
-            if (run.value("aggregate_name", "") == "median") medians[name] = run;
-            continue;
-        }
-        if (!singles.count(name)) order.push_back(name);
-        singles[name] = run;
+        const std::string name = figure_and_role(run);
+        const bool aggregate = run.value("run_type", "") == "aggregate";
+        if (aggregate && run.value("aggregate_name", "") != "median") continue;
+        if (!chosen.count(name)) order.push_back(name);
+        if (aggregate || !chosen.count(name) || chosen[name].value("run_type", "") != "aggregate")
+            chosen[name] = run;
     }
-    for (const auto& [name, run] : medians)
-        if (!singles.count(name)) order.push_back(name), singles[name] = run;
     for (const std::string& name : order) {
-        const json& run = medians.count(name) ? medians[name] : singles[name];
+        const json& run = chosen[name];
         const size_t colon = name.rfind(':');
         if (colon == std::string::npos) continue;
-        const std::string figure = name.substr(0, colon), role = name.substr(colon + 1);
-        auto it = figures.begin();
-        while (it != figures.end() && it->name != figure) ++it;
-        if (it == figures.end()) it = figures.insert(figures.end(), Figure{figure, {}, {}, 0, false});
-        if (run.contains("goal")) it->goal = run["goal"].get<double>();
+        const std::string role = name.substr(colon + 1);
+        Figure& f = figure_named(figures, name.substr(0, colon));
+        if (run.contains("goal") && run["goal"].get<double>() > 0) f.goal = run["goal"].get<double>();
         if (role == "bytes") {
-            it->bytes = true;
-            it->ours.value = run.value("ours_bytes", NAN);
-            it->floor.value = run.value("floor_bytes", NAN);
+            f.bytes = true;
+            f.ours.value = run.value("ours_bytes", NAN);
+            f.floor.value = run.value("floor_bytes", NAN);
         } else if (role == "ours") {
-            it->ours.value = in_microseconds(run);
+            f.ours.value = in_microseconds(run);
         } else if (role == "floor") {
-            it->floor.value = in_microseconds(run);
+            f.floor.value = in_microseconds(run);
         }
     }
 }
@@ -76,6 +85,7 @@ std::string amount(double value, bool bytes) {
     char text[32];
     if (std::isnan(value)) return "-";
     if (bytes) std::snprintf(text, sizeof text, "%.0f B", value);
+    else if (value >= 1e6) std::snprintf(text, sizeof text, "%.2f s", value / 1e6);
     else if (value >= 1000) std::snprintf(text, sizeof text, "%.2f ms", value / 1000);
     else if (value >= 1) std::snprintf(text, sizeof text, "%.2f us", value);
     else std::snprintf(text, sizeof text, "%.1f ns", value * 1000);

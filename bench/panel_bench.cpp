@@ -112,19 +112,22 @@ private:
     std::unique_ptr<HostInstance> host_;
 };
 
-// What the toolkit shows of every control below a window.
+// What the toolkit shows of every control below a window. The user's own
+// change (a tick, a selection) counts as one of the toolkit's changes.
 struct ControlState {
     wxWindow* window;
     bool enabled;
     wxString label;  // buttons only
     bool ticked;     // check boxes only
+    int selection;   // combo boxes only
 };
 
 void collect_states(wxWindow* parent, std::vector<ControlState>& states) {
     for (wxWindow* child : parent->GetChildren()) {
-        ControlState state{child, child->IsThisEnabled(), {}, false};
+        ControlState state{child, child->IsThisEnabled(), {}, false, -1};
         if (auto* button = dynamic_cast<wxButton*>(child)) state.label = button->GetLabel();
         if (auto* box = dynamic_cast<wxCheckBox*>(child)) state.ticked = box->GetValue();
+        if (auto* combo = dynamic_cast<wxComboBox*>(child)) state.selection = combo->GetSelection();
         states.push_back(state);
         collect_states(child, states);
     }
@@ -140,6 +143,10 @@ std::vector<Change> changes_between(const std::vector<ControlState>& before, con
         if (before[i].ticked != after[i].ticked) {
             const bool ticked = after[i].ticked;
             changes.push_back([window, ticked] { static_cast<wxCheckBox*>(window)->SetValue(ticked); });
+        }
+        if (before[i].selection != after[i].selection) {
+            const int selection = after[i].selection;
+            changes.push_back([window, selection] { static_cast<wxComboBox*>(window)->SetSelection(selection); });
         }
         if (before[i].enabled != after[i].enabled) {
             const bool enabled = after[i].enabled;
