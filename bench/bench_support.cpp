@@ -63,13 +63,17 @@ int run_benchmarks(int argc, char** argv) {
     std::vector<char*> args;
     for (int i = 0; i < argc; ++i)
         if (std::strcmp(argv[i], "--smoke") != 0) args.push_back(argv[i]);
+    double order = 0;
     for (const Registration& r : registrations()) {
         const double goal = r.goal;
         BenchBody body = r.body;
+        // Repetitions run interleaved; the table puts the figures back in this order.
+        order += 1;
         benchmark::internal::Benchmark* b =
-            benchmark::RegisterBenchmark(r.name.c_str(), [body, goal](benchmark::State& state) {
+            benchmark::RegisterBenchmark(r.name.c_str(), [body, goal, order](benchmark::State& state) {
                 body(state);
                 if (goal > 0) state.counters["goal"] = goal;
+                state.counters["order"] = order;
             });
         // Wall time: the X server's share of a GUI change is not this process's CPU time.
         b->UseRealTime()->Unit(benchmark::kMicrosecond);

@@ -1,6 +1,7 @@
 // Turns the JSON results of the benchmark programs into one table: each figure
 // with our time, its floor's time, their ratio, the goal and whether it is met.
 // Usage: bench_table [--json OUT] RESULTS.json...
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -25,6 +26,7 @@ struct Figure {
     Measure ours, floor;
     double goal = 0;
     bool bytes = false;
+    double order = 0;  // of registration within its program; figures of later files follow
 };
 
 double in_microseconds(const json& run) {
@@ -51,7 +53,7 @@ Figure& figure_named(std::vector<Figure>& figures, const std::string& name) {
 
 // Medians when the programs ran repeatedly, else the single run; figures in
 // the order the programs ran them.
-void collect(const json& results, std::vector<Figure>& figures) {
+void collect(const json& results, std::vector<Figure>& figures, double file_index) {
     std::vector<std::string> order;
     std::map<std::string, json> chosen;
     for (const json& run : results.at("benchmarks")) {
@@ -68,6 +70,7 @@ void collect(const json& results, std::vector<Figure>& figures) {
         if (colon == std::string::npos) continue;
         const std::string role = name.substr(colon + 1);
         Figure& f = figure_named(figures, name.substr(0, colon));
+        if (f.order == 0) f.order = file_index * 1e6 + run.value("order", static_cast<double>(figures.size()));
         if (run.contains("goal") && run["goal"].get<double>() > 0) f.goal = run["goal"].get<double>();
         if (role == "bytes") {
             f.bytes = true;
@@ -97,6 +100,7 @@ std::string amount(double value, bool bytes) {
 int main(int argc, char** argv) {
     std::string json_out;
     std::vector<Figure> figures;
+    double files = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--json" && i + 1 < argc) {
@@ -109,13 +113,15 @@ int main(int argc, char** argv) {
             return 2;
         }
         try {
-            collect(json::parse(in), figures);
+            collect(json::parse(in), figures, ++files);
         } catch (const json::exception& e) {
             std::fprintf(stderr, "%s: %s\n", arg.c_str(), e.what());
             return 2;
         }
     }
 
+    std::stable_sort(figures.begin(), figures.end(),
+                     [](const Figure& a, const Figure& b) { return a.order < b.order; });
     json table = json::array();
     int missed = 0;
     std::printf("| figure | ours | floor | ratio | goal | |\n|---|---|---|---|---|---|\n");
