@@ -1,117 +1,362 @@
-// What one edit costs on a full panel (every output, three controllers) in a
-// real frame: the availability rules alone, and a bit-button click through
-// OnControlEvent, which adds the record change, the template copy and the
-// host's refresh callback.
-#include <benchmark/benchmark.h>
-
+// Panel events through the plug-in loaded with dlopen, in a real frame under
+// Xvfb, each against the toolkit changes the event makes: those changes are
+// recorded once (which controls change their enabled state, label or tick) and
+// the floor replays exactly them. Panels with 1, 7 and 25 sections show how an
+// event grows with the panel.
 #include <cstring>
+#include <functional>
+#include <memory>
+#include <vector>
 
 #include <wx/app.h>
 #include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/combobox.h>
 #include <wx/frame.h>
 #include <wx/init.h>
 #include <wx/panel.h>
+#include <wx/spinctrl.h>
+#include <wx/statline.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
 
-#include "output/controller_table.h"
-#include "panel/event_handler.h"
-#include "plugin/instance_data.h"
+#include "bench_support.h"
+#include "hostkit/controller_description.h"
 #include "plugin/output_flags.h"
-#include "plugin/vaxo_exports.h"
+#include "workbench/window/panel_probe.h"
 
 namespace {
 
 extern "C" void ignore_refresh(uint64_t, HostInstance*) {}
 
-ControllerConfig controller(uint8_t index, uint32_t capabilities, uint32_t occupied_output, uint32_t occupied_bits) {
-    ControllerConfig config;
-    std::memset(&config, 0, sizeof config);
-    config.config_flags = 1;
-    config.controller_index = index;
-    config.capability_flags = capabilities;
-    config.occupied_output[0] = occupied_output;
-    config.occupied_bits[0] = occupied_bits;
-    return config;
+constexpr uint32_t kBitGroupFlags = OUT_LASER1_BITS | OUT_LASER2_BITS | OUT_DIGITAL8_1 | OUT_DIGITAL8_2 |
+                                    OUT_DIGITAL16_1 | OUT_DIGITAL16_2 | OUT_DIGITAL32;
+
+enum class PanelSize { one_section, seven_sections, full };
+
+// Three controllers; on the full panel they differ in what they offer and occupy.
+void configure_controllers(PanelSize size) {
+    std::vector<ControllerConfig> configs;
+    switch (size) {
+        case PanelSize::one_section:
+            for (uint8_t i = 0; i < 3; ++i) configs.push_back(make_controller(i, OUT_DIGITAL8_1));
+            break;
+        case PanelSize::seven_sections:
+            for (uint8_t i = 0; i < 3; ++i) configs.push_back(make_controller(i, kBitGroupFlags));
+            break;
+        case PanelSize::full:
+            configs.push_back(make_controller(0, OUT_ALL_DEFINED, {{OUT_DIGITAL8_2, 0x0F}}));
+            configs.push_back(make_controller(1, OUT_ALL_DEFINED & ~OUT_ANALOG10_3, {{OUT_DIGITAL32, 0xFF00}}));
+            configs.push_back(make_controller(2, OUT_DIGITAL8_1 | OUT_SERIAL1));
+            break;
+    }
+    for (const ControllerConfig& config : configs) plugin().set_config_info(&config);
 }
 
-// A host window with the full panel, showing an element that has every bit
-// group switched on.
-class FullPanel {
+// A version 7 image with every bit group and analogue 10 output 1 switched on.
+std::vector<uint8_t> element_image() {
+    std::vector<uint8_t> image(472, 0);
+    image[1] = 7, image[2] = 0x01, image[3] = 0xD8;
+    const uint32_t flags = kBitGroupFlags | OUT_ANALOG10_1;
+    for (int i = 0; i < 4; ++i) image[4 + i] = static_cast<uint8_t>(flags >> (24 - 8 * i));
+    std::memcpy(&image[68], "[CR][LF]", 8);
+    std::memcpy(&image[271], "[CR][LF]", 8);
+    return image;
+}
+
+// A host window with the panel, showing one element.
+class HostPanel {
 public:
-    FullPanel() {
-        const ControllerConfig configs[] = {
-            controller(0, OUT_ALL_DEFINED, OUT_DIGITAL8_2, 0x0F),
-            controller(1, OUT_ALL_DEFINED & ~OUT_ANALOG10_3, OUT_DIGITAL32, 0xFF00),
-            controller(2, OUT_DIGITAL8_1 | OUT_SERIAL1, 0, 0),
-        };
-        for (const ControllerConfig& config : configs) vaxo_set_config_info(&config);
+    explicit HostPanel(PanelSize size) {
+        configure_controllers(size);
         frame_ = new wxFrame(nullptr, wxID_ANY, "bench", wxDefaultPosition, wxSize(1000, 1150));
         window_ = new wxPanel(frame_, wxID_ANY);
         frame_->Show();
-        std::memset(&instance_, 0, sizeof instance_);
-        instance_.parent_window = window_;
-        vaxo_create_instance(&instance_);
-        vaxo_set_refresh_callback(&instance_, ignore_refresh);
-        record().output_flags = OUT_LASER1_BITS | OUT_LASER2_BITS | OUT_DIGITAL8_1 | OUT_DIGITAL8_2 |
-                                OUT_DIGITAL16_1 | OUT_DIGITAL16_2 | OUT_DIGITAL32 | OUT_ANALOG8_1;
-        vaxo_select(&instance_, 0, 1);
-        for (int i = 0; i < 20; ++i) wxTheApp->Yield(true);
+        host_ = std::make_unique<HostInstance>(blank_host_instance(window_));
+        plugin().create_instance(host_.get());
+        plugin().set_refresh_callback(host_.get(), ignore_refresh);
+        const std::vector<uint8_t> image = element_image();
+        plugin().set_loaded_data(host_.get(), static_cast<uint32_t>(image.size()), image.data());
+        plugin().select(host_.get(), 0, 1);
+        pump_events(50);
     }
-    ~FullPanel() {
-        vaxo_delete_instance(&instance_);
-        vaxo_reset_gui();
+    ~HostPanel() {
+        plugin().delete_instance(host_.get());
+        plugin().reset_gui();
         frame_->Destroy();
-        wxTheApp->ProcessPendingEvents();
+        pump_events(10);
     }
 
-    InstanceData& record() { return *record_of(&instance_); }
+    wxWindow* window() const { return window_; }
+    HostInstance* host() const { return host_.get(); }
+
+    wxCheckBox* check_box(const wxString& label) const {
+        for (wxCheckBox* box : panel_check_boxes(window_))
+            if (box->GetLabel() == label) return box;
+        return nullptr;
+    }
+    BitGroupView bit_group(const wxString& label) const {
+        BitGroupView group;
+        find_bit_group(window_, label, group);
+        return group;
+    }
+    wxComboBox* controller_choice() const {
+        for (wxWindow* child : window_->GetChildren())
+            if (auto* combo = dynamic_cast<wxComboBox*>(child)) return combo;
+        return nullptr;
+    }
 
 private:
     wxFrame* frame_;
     wxPanel* window_;
-    HostInstance instance_;
+    std::unique_ptr<HostInstance> host_;
 };
 
-void BM_UpdateAvailability(benchmark::State& state) {
-    FullPanel panel;
-    for (auto _ : state) g_panel->UpdateAvailability();
-}
-BENCHMARK(BM_UpdateAvailability)->Unit(benchmark::kMicrosecond);
+// What the toolkit shows of every control below a window. The user's own
+// change (a tick, a selection) counts as one of the toolkit's changes.
+struct ControlState {
+    wxWindow* window;
+    bool enabled;
+    wxString label;  // buttons only
+    bool ticked;     // check boxes only
+    int selection;   // combo boxes only
+};
 
-// One click cycles a bit; three clicks bring it back, so every iteration edits.
-void BM_BitButtonClick(benchmark::State& state) {
-    FullPanel panel;
-    wxButton* button = g_panel->digital32_bit_buttons[5];
-    wxCommandEvent click(wxEVT_BUTTON, button->GetId());
-    click.SetEventObject(button);
-    for (auto _ : state) g_panel->OnControlEvent(click);
-    benchmark::DoNotOptimize(panel.record().digital32_mask);
-}
-BENCHMARK(BM_BitButtonClick)->Unit(benchmark::kMicrosecond);
-
-// The same click delivered the way the toolkit does, through the button's bindings.
-void BM_BitButtonClickThroughBinding(benchmark::State& state) {
-    FullPanel panel;
-    wxButton* button = g_panel->digital16_bit_buttons[1][3];
-    for (auto _ : state) {
-        wxCommandEvent click(wxEVT_BUTTON, button->GetId());
-        click.SetEventObject(button);
-        button->GetEventHandler()->ProcessEvent(click);
+void collect_states(wxWindow* parent, std::vector<ControlState>& states) {
+    for (wxWindow* child : parent->GetChildren()) {
+        ControlState state{child, child->IsThisEnabled(), {}, false, -1};
+        if (auto* button = dynamic_cast<wxButton*>(child)) state.label = button->GetLabel();
+        if (auto* box = dynamic_cast<wxCheckBox*>(child)) state.ticked = box->GetValue();
+        if (auto* combo = dynamic_cast<wxComboBox*>(child)) state.selection = combo->GetSelection();
+        states.push_back(state);
+        collect_states(child, states);
     }
 }
-BENCHMARK(BM_BitButtonClickThroughBinding)->Unit(benchmark::kMicrosecond);
+
+// One toolkit change, replayable.
+using Change = std::function<void()>;
+
+std::vector<Change> changes_between(const std::vector<ControlState>& before, const std::vector<ControlState>& after) {
+    std::vector<Change> changes;
+    for (size_t i = 0; i < before.size() && i < after.size(); ++i) {
+        wxWindow* window = after[i].window;
+        if (before[i].ticked != after[i].ticked) {
+            const bool ticked = after[i].ticked;
+            changes.push_back([window, ticked] { static_cast<wxCheckBox*>(window)->SetValue(ticked); });
+        }
+        if (before[i].selection != after[i].selection) {
+            const int selection = after[i].selection;
+            changes.push_back([window, selection] { static_cast<wxComboBox*>(window)->SetSelection(selection); });
+        }
+        if (before[i].enabled != after[i].enabled) {
+            const bool enabled = after[i].enabled;
+            changes.push_back([window, enabled] { window->Enable(enabled); });
+        }
+        if (before[i].label != after[i].label) {
+            const wxString label = after[i].label;
+            changes.push_back([window, label] { window->SetLabel(label); });
+        }
+    }
+    return changes;
+}
+
+// A user action as the toolkit delivers it: the control's own change (a tick,
+// a selection), then the event, processed by the control's handler.
+using Step = std::function<void()>;
+
+Step tick_and_notify(wxCheckBox* box) {
+    return [box] {
+        box->SetValue(!box->GetValue());
+        wxCommandEvent event(wxEVT_CHECKBOX, box->GetId());
+        event.SetEventObject(box);
+        event.SetInt(box->GetValue());
+        box->GetEventHandler()->ProcessEvent(event);
+    };
+}
+
+Step choose_and_notify(wxComboBox* combo, int entry) {
+    return [combo, entry] {
+        combo->SetSelection(entry);
+        wxCommandEvent event(wxEVT_COMBOBOX, combo->GetId());
+        event.SetEventObject(combo);
+        event.SetInt(entry);
+        combo->GetEventHandler()->ProcessEvent(event);
+    };
+}
+
+// A cycle of steps that brings the panel back where it started; one
+// iteration runs the whole cycle.
+using CycleOf = std::function<std::vector<Step>(const HostPanel&)>;
+
+BenchBody events(PanelSize size, CycleOf cycle_of) {
+    return [size, cycle_of](benchmark::State& state) {
+        HostPanel panel(size);
+        const std::vector<Step> cycle = cycle_of(panel);
+        if (cycle.empty()) {
+            state.SkipWithError("control not found");
+            return;
+        }
+        for (auto _ : state)
+            for (const Step& step : cycle) step();
+    };
+}
+
+// The same cycle's toolkit changes, recorded once and replayed.
+BenchBody toolkit_changes(PanelSize size, CycleOf cycle_of) {
+    return [size, cycle_of](benchmark::State& state) {
+        HostPanel panel(size);
+        const std::vector<Step> cycle = cycle_of(panel);
+        if (cycle.empty()) {
+            state.SkipWithError("control not found");
+            return;
+        }
+        std::vector<Change> changes;
+        std::vector<ControlState> before;
+        collect_states(panel.window(), before);
+        for (const Step& step : cycle) {
+            step();
+            std::vector<ControlState> after;
+            collect_states(panel.window(), after);
+            for (Change& change : changes_between(before, after)) changes.push_back(std::move(change));
+            before = std::move(after);
+        }
+        for (auto _ : state)
+            for (const Change& change : changes) change();
+        state.counters["changes"] = static_cast<double>(changes.size());
+    };
+}
+
+void register_events(const std::string& name, double goal, PanelSize size, CycleOf cycle_of) {
+    register_figure(name, goal, events(size, cycle_of), toolkit_changes(size, cycle_of));
+}
+
+// X -> 0 -> 1 -> X on one bit of digital 8-bit output 1.
+std::vector<Step> bit_click_cycle(const HostPanel& panel) {
+    const BitGroupView group = panel.bit_group("Digital 1 (8 Bit)");
+    if (group.buttons.size() != 8) return {};
+    wxButton* button = group.buttons[3];
+    const Step click = [button] { click_button(button); };
+    return {click, click, click};
+}
+
+std::vector<Step> group_toggle_cycle(const HostPanel& panel) {
+    const BitGroupView group = panel.bit_group("Digital 1 (8 Bit)");
+    if (!group.check) return {};
+    return {tick_and_notify(group.check), tick_and_notify(group.check)};
+}
+
+std::vector<Step> value_toggle_cycle(const HostPanel& panel) {
+    wxCheckBox* box = panel.check_box("Analogue 1 (10 Bit)");
+    if (!box) return {};
+    return {tick_and_notify(box), tick_and_notify(box)};
+}
+
+std::vector<Step> controller_switch_cycle(const HostPanel& panel) {
+    wxComboBox* combo = panel.controller_choice();
+    if (!combo) return {};
+    return {choose_and_notify(combo, 1), choose_and_notify(combo, 2), choose_and_notify(combo, 0)};
+}
+
+// How a window tree was built: each control's kind, parent and label.
+struct BuiltControl {
+    enum Kind { check_box, spin, button, row_panel, combo, text, line, static_text, other } kind;
+    int parent;  // index into the list, -1 for the host window
+    wxString label;
+};
+
+void record_tree(wxWindow* parent, int parent_index, std::vector<BuiltControl>& tree) {
+    for (wxWindow* child : parent->GetChildren()) {
+        BuiltControl::Kind kind = BuiltControl::other;
+        if (dynamic_cast<wxCheckBox*>(child)) kind = BuiltControl::check_box;
+        else if (dynamic_cast<wxSpinCtrl*>(child)) kind = BuiltControl::spin;
+        else if (dynamic_cast<wxButton*>(child)) kind = BuiltControl::button;
+        else if (dynamic_cast<wxComboBox*>(child)) kind = BuiltControl::combo;
+        else if (dynamic_cast<wxTextCtrl*>(child)) kind = BuiltControl::text;
+        else if (dynamic_cast<wxStaticLine*>(child)) kind = BuiltControl::line;
+        else if (dynamic_cast<wxStaticText*>(child)) kind = BuiltControl::static_text;
+        else if (dynamic_cast<wxPanel*>(child)) kind = BuiltControl::row_panel;
+        tree.push_back({kind, parent_index, child->GetLabel()});
+        const int index = static_cast<int>(tree.size()) - 1;
+        record_tree(child, index, tree);
+    }
+}
+
+// The same controls, created bare: no sizers, tooltips, bindings or values.
+void build_bare(wxWindow* host_window, const std::vector<BuiltControl>& tree) {
+    std::vector<wxWindow*> made;
+    made.reserve(tree.size());
+    for (const BuiltControl& control : tree) {
+        wxWindow* parent = control.parent < 0 ? host_window : made[control.parent];
+        wxWindow* window = nullptr;
+        switch (control.kind) {
+            case BuiltControl::check_box: window = new wxCheckBox(parent, wxID_ANY, control.label); break;
+            case BuiltControl::spin: window = new wxSpinCtrl(parent, wxID_ANY); break;
+            case BuiltControl::button:
+                window = new wxButton(parent, wxID_ANY, control.label, wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
+                break;
+            case BuiltControl::combo: {
+                auto* combo = new wxComboBox(parent, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, 0, nullptr,
+                                             wxCB_READONLY | wxCB_DROPDOWN);
+                for (int k = 1; k <= 9; ++k) combo->Append(wxString::Format("Scanner Controller %d", k));
+                window = combo;
+                break;
+            }
+            case BuiltControl::text: window = new wxTextCtrl(parent, wxID_ANY); break;
+            case BuiltControl::line: window = new wxStaticLine(parent, wxID_ANY); break;
+            case BuiltControl::static_text: window = new wxStaticText(parent, wxID_ANY, control.label); break;
+            case BuiltControl::row_panel:
+            case BuiltControl::other: window = new wxPanel(parent, wxID_ANY); break;
+        }
+        made.push_back(window);
+    }
+}
+
+void panel_build(benchmark::State& state) {
+    HostPanel panel(PanelSize::full);
+    wxWindow* window = panel.window();
+    window->DestroyChildren();
+    HostInstance host = blank_host_instance(window);
+    for (auto _ : state) {
+        plugin().create_instance(&host);
+        plugin().delete_instance(&host);
+        window->DestroyChildren();
+    }
+}
+
+void bare_build(benchmark::State& state) {
+    HostPanel panel(PanelSize::full);
+    std::vector<BuiltControl> tree;
+    record_tree(panel.window(), -1, tree);
+    wxWindow* window = panel.window();
+    window->DestroyChildren();
+    for (auto _ : state) {
+        build_bare(window, tree);
+        window->DestroyChildren();
+    }
+    state.counters["controls"] = static_cast<double>(tree.size());
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     wxApp::SetInstance(new wxApp);
-    if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
-        fprintf(stderr, "cannot initialise wxWidgets (is DISPLAY set?)\n");
+    // The toolkit sees only the program's name; the options are the benchmarks'.
+    int wx_argc = 1;
+    if (!wxEntryStart(wx_argc, argv) || !wxTheApp->CallOnInit()) {
+        std::fprintf(stderr, "cannot initialise wxWidgets (is DISPLAY set?)\n");
         return 2;
     }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    register_events("bit click, full panel (25 sections)", 1.5, PanelSize::full, bit_click_cycle);
+    register_events("bit click, 7 sections", 0, PanelSize::seven_sections, bit_click_cycle);
+    register_events("bit click, 1 section", 0, PanelSize::one_section, bit_click_cycle);
+    register_events("8-bit group toggle, full panel", 1.5, PanelSize::full, group_toggle_cycle);
+    register_events("8-bit group toggle, 7 sections", 0, PanelSize::seven_sections, group_toggle_cycle);
+    register_events("8-bit group toggle, 1 section", 0, PanelSize::one_section, group_toggle_cycle);
+    register_events("value check box toggle, full panel", 1.5, PanelSize::full, value_toggle_cycle);
+    register_events("controller switch, full panel", 1.5, PanelSize::full, controller_switch_cycle);
+    register_figure("full panel build", 1.5, panel_build, bare_build);
+    const int result = run_benchmarks(argc, argv);
     wxTheApp->OnExit();
     wxEntryCleanup();
-    return 0;
+    return result;
 }

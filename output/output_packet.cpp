@@ -1,5 +1,7 @@
 #include "output_packet.h"
 
+#include <langinfo.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
@@ -36,7 +38,85 @@ void replace_all(std::wstring& text, const std::wstring& marker, wchar_t with) {
         text.replace(at, marker.size(), 1, with);
 }
 
+// Whether the current locale's multibyte conversion maps every byte below 0x80
+// to the character of the same code, as ASCII-based encodings do (and, say,
+// Shift_JIS, which maps 0x5C to the yen sign, does not).
+bool locale_keeps_ascii() {
+    const char* codeset = nl_langinfo(CODESET);
+    return std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "ANSI_X3.4-1968") == 0 ||
+           std::strncmp(codeset, "ISO-8859-", 9) == 0;
+}
+
+bool all_below_0x80(const char* text, size_t n) {
+    uint64_t seen = 0;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, text + i, 8);
+        seen |= word;
+    }
+    for (; i < n; ++i) seen |= static_cast<unsigned char>(text[i]);
+    return !(seen & 0x8080808080808080ull);
+}
+
+// Whether one of the eight bytes of `word` is '['.
+bool has_bracket(uint64_t word) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+    const uint64_t x = word ^ (kOnes * '[');
+    return (x - kOnes) & ~x & kHighs;
+}
+
+uint32_t four_bytes(const char* p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+// The packet's text for a stored text of `n` bytes below 0x80: the markers
+// expanded in one pass, straight into the field, zero-terminated. It equals the
+// wide path below for such a text: widening changes no character, the two
+// markers cannot overlap, and the expanded text, never longer than the stored
+// one, fits the 200 characters the wide path writes.
+// Runs without a bracket go eight bytes at a time (the output never gets ahead
+// of the input, so a whole word stored at the output stays inside the field);
+// a run of markers goes marker by marker.
+void put_ascii_text(uint8_t* field, const char* text, size_t n) {
+    static const uint32_t kCr = four_bytes("[CR]"), kLf = four_bytes("[LF]");
+    auto* to = reinterpret_cast<char*>(field);
+    const char* const end = text + n;
+    while (end - text >= 8) {
+        uint64_t word;
+        std::memcpy(&word, text, 8);
+        if (!has_bracket(word)) {
+            std::memcpy(to, &word, 8);
+            to += 8;
+            text += 8;
+            continue;
+        }
+        const char* const before = text;
+        while (end - text >= 4) {
+            const uint32_t marker = four_bytes(text);
+            if (marker == kCr) *to++ = '\r';
+            else if (marker == kLf) *to++ = '\n';
+            else break;
+            text += 4;
+        }
+        if (text == before) *to++ = *text++;
+    }
+    while (text < end) {
+        if (end - text >= 4 && four_bytes(text) == kCr) *to++ = '\r', text += 4;
+        else if (end - text >= 4 && four_bytes(text) == kLf) *to++ = '\n', text += 4;
+        else *to++ = *text++;
+    }
+    *to = '\0';
+}
+
 void put_text(uint8_t* field, const char* stored) {
+    const size_t n = strnlen(stored, kSerialTextMax);
+    if (all_below_0x80(stored, n) && locale_keeps_ascii()) {
+        put_ascii_text(field, stored, n);
+        return;
+    }
     qelt_unicode_stringToCharASCII(wxString(expand_serial_text(stored)), reinterpret_cast<char*>(field),
                                    kSerialTextMax);
 }

@@ -8,12 +8,14 @@
 
 namespace {
 
-// Plain characters, so loading the library constructs nothing.
-constexpr const char* kLeaveLabel = "X";
-constexpr const char* kLowLabel = "0";
-constexpr const char* kHighLabel = "1";
+// Plain wide characters, so loading the library constructs nothing, and a
+// comparison with a control's label converts nothing through the locale
+// (a narrow literal would be, for each of the hundred buttons of an event).
+constexpr const wchar_t* kLeaveLabel = L"X";
+constexpr const wchar_t* kLowLabel = L"0";
+constexpr const wchar_t* kHighLabel = L"1";
 
-const char* label_of_bit(uint32_t value, uint32_t mask, uint32_t bit) {
+const wchar_t* label_of_bit(uint32_t value, uint32_t mask, uint32_t bit) {
     if (!(mask & bit)) return kLeaveLabel;
     return (value & bit) ? kHighLabel : kLowLabel;
 }
@@ -63,7 +65,7 @@ void refresh_bit_groups(EventHandler& handler, InstanceData& record) {
             buttons[k]->Enable(available);
             // SetLabel redoes GTK style work even for an equal text; skip the
             // invisible rewrites.
-            const char* label = label_of_bit(value, mask, bit);
+            const wchar_t* label = label_of_bit(value, mask, bit);
             if (buttons[k]->GetLabel() != label) buttons[k]->SetLabel(label);
         }
         write_field(record, group.mask, mask);

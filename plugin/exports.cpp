@@ -128,15 +128,12 @@ VAXO_EXPORT int32_t vaxo_set_loaded_data(HostInstance* instance, uint32_t length
     InstanceData* record = record_of(instance);
     if (!record) return kOutOfMemory;  // its creation ran out of memory: nothing to load into
     const uint32_t present = data ? std::min(length, SAVE_IMAGE_SIZE) : 0;
-    // Decode before touching the buffer: a host may hand the save buffer itself
-    // back (to duplicate an element), and clearing it first would wipe the input.
-    try {
-        load_image(*record, data, present);
-    } catch (...) {
-        return kOutOfMemory;
-    }
+    // The input goes into the buffer first and is decoded from there: the one
+    // copy a load needs. memmove, because a host may hand the save buffer itself
+    // back (to duplicate an element); only the bytes past the input are cleared.
     if (present) std::memmove(g_save_buffer, data, present);
     std::memset(g_save_buffer + present, 0, sizeof g_save_buffer - present);
+    load_padded_image(*record, g_save_buffer, present);
     return kOk;
 }
 

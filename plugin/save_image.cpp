@@ -31,47 +31,92 @@ const size_t kImageFieldCount = sizeof kImageFields / sizeof kImageFields[0];
 
 namespace {
 
+// The record's persisted part has the image's layout, so both directions are
+// one copy and a byte swap of the multi-byte words in place. These are the
+// words of the table above, version and length first.
+constexpr uint16_t kWords16[] = {0,  2,  12, 14, 16, 18, 20, 22, 24, 26,
+                                 28, 34, 36, 38, 40, 62, 64, 66};
+constexpr uint16_t kWords32[] = {4, 44, 48, 52, 56};
+constexpr uint16_t kReservedBytes[] = {42, 43, 61, 268, 471};
+constexpr uint16_t kText1 = 68, kText2 = 271;
+
+static_assert(offsetof(InstanceData, serial_text1) == kText1 && offsetof(InstanceData, serial_text2) == kText2);
+static_assert(offsetof(InstanceData, serial_text1) + kSerialTextMax == 268);
+static_assert(offsetof(InstanceData, serial_text2) + kSerialTextMax == 471);
+
+// Version from which the image holds a field that older versions lack.
+constexpr int kSinceDigital32 = 2, kSinceControllerIndex = 3, kSinceAnalog16 = 4, kSinceText1 = 5,
+              kSinceText2 = 7;
+
 constexpr char kDefaultSerialText[] = "[CR][LF]";
 
-void encode_element(uint8_t* to, const uint8_t* from, uint8_t width) {
-    switch (width) {
-        case 2: { uint16_t v; std::memcpy(&v, from, 2); write_be16(to, v); break; }
-        case 4: { uint32_t v; std::memcpy(&v, from, 4); write_be32(to, v); break; }
-        default: *to = *from;
+void native_to_big_endian(uint8_t* bytes, size_t first16) {
+    for (size_t i = first16; i < std::size(kWords16); ++i) {
+        uint16_t v;
+        std::memcpy(&v, bytes + kWords16[i], 2);
+        write_be16(bytes + kWords16[i], v);
+    }
+    for (uint16_t at : kWords32) {
+        uint32_t v;
+        std::memcpy(&v, bytes + at, 4);
+        write_be32(bytes + at, v);
     }
 }
 
-void decode_element(uint8_t* to, const uint8_t* from, uint8_t width) {
-    switch (width) {
-        case 2: { const uint16_t v = read_be16(from); std::memcpy(to, &v, 2); break; }
-        case 4: { const uint32_t v = read_be32(from); std::memcpy(to, &v, 4); break; }
-        default: *to = *from;
+void big_endian_to_native(uint8_t* bytes) {
+    for (uint16_t at : kWords16) {
+        const uint16_t v = read_be16(bytes + at);
+        std::memcpy(bytes + at, &v, 2);
+    }
+    for (uint16_t at : kWords32) {
+        const uint32_t v = read_be32(bytes + at);
+        std::memcpy(bytes + at, &v, 4);
     }
 }
 
-// Copies up to the first NUL, at most the field's characters; the rest stays
-// NUL because the destination was cleared before.
-void copy_text(char* to, const uint8_t* from) {
-    const void* end = std::memchr(from, 0, kSerialTextMax);
-    const size_t n = end ? static_cast<const uint8_t*>(end) - from : kSerialTextMax;
-    std::memcpy(to, from, n);
+// A text ends at its first NUL or after 200 characters; everything behind it
+// in its 200 bytes becomes NUL.
+void clear_behind_text(uint8_t* text) {
+    const size_t n = strnlen(reinterpret_cast<const char*>(text), kSerialTextMax);
+    std::memset(text + n, 0, kSerialTextMax - n);
+}
+
+void set_default_text(uint8_t* text) {
+    std::memcpy(text, kDefaultSerialText, sizeof kDefaultSerialText);
+    std::memset(text + sizeof kDefaultSerialText, 0, kSerialTextMax - sizeof kDefaultSerialText);
 }
 
 }  // namespace
 
 void save_image(const InstanceData& record, uint8_t (&image)[SAVE_IMAGE_SIZE]) {
-    std::memset(image, 0, sizeof image);
-    const auto* fields = reinterpret_cast<const uint8_t*>(&record);
-    for (const ImageField& f : kImageFields) {
-        if (f.is_text) {
-            copy_text(reinterpret_cast<char*>(image + f.offset), fields + f.offset);
-            continue;
-        }
-        for (int i = 0; i < f.count; ++i)
-            encode_element(image + f.offset + i * f.width, fields + f.offset + i * f.width, f.width);
-    }
+    std::memcpy(image, &record, SAVE_IMAGE_SIZE);
     write_be16(image + 0, static_cast<uint16_t>(SAVE_FORMAT_VERSION));
     write_be16(image + 2, static_cast<uint16_t>(SAVE_IMAGE_SIZE));
+    native_to_big_endian(image, 2);  // every word but version and length
+    for (uint16_t at : kReservedBytes) image[at] = 0;
+    clear_behind_text(image + kText1);
+    clear_behind_text(image + kText2);
+}
+
+void load_padded_image(InstanceData& record, const uint8_t (&image)[SAVE_IMAGE_SIZE], uint32_t present) {
+    auto* bytes = reinterpret_cast<uint8_t*>(&record);
+    std::memcpy(bytes, image, SAVE_IMAGE_SIZE);
+    big_endian_to_native(bytes);
+    for (uint16_t at : kReservedBytes) bytes[at] = 0;
+
+    // Signed: every version below 2, negative ones included, loads like 1, and
+    // every version above 7 like 7.
+    const int version = record.version;
+    if (version < kSinceDigital32) record.digital32_value = record.digital32_mask = 0;
+    if (version < kSinceControllerIndex) record.controller_index = 0;
+    if (version < kSinceAnalog16) std::memset(record.analog16_value, 0, sizeof record.analog16_value);
+    if (version < kSinceText1) record.laser_bits_mask[0] = record.laser_bits_mask[1] = 0;
+    // A text the version holds but a short input ends before reads as an older
+    // version's text; the bytes of a field cut by the end are already zero.
+    if (version >= kSinceText1 && present > kText1) clear_behind_text(bytes + kText1);
+    else set_default_text(bytes + kText1);
+    if (version >= kSinceText2 && present > kText2) clear_behind_text(bytes + kText2);
+    else set_default_text(bytes + kText2);
 }
 
 void load_image(InstanceData& record, const uint8_t* image, uint32_t length) {
@@ -80,24 +125,5 @@ void load_image(InstanceData& record, const uint8_t* image, uint32_t length) {
     uint8_t copy[SAVE_IMAGE_SIZE] = {};
     const uint32_t present = image ? std::min(length, SAVE_IMAGE_SIZE) : 0;
     if (present) std::memcpy(copy, image, present);
-
-    std::memset(&record, 0, kPersistedSize);
-    auto* fields = reinterpret_cast<uint8_t*>(&record);
-    // Signed: every version below 2, negative ones included, loads like 1, and
-    // every version above 7 like 7.
-    const int version = std::clamp<int>(static_cast<int16_t>(read_be16(copy)), 1, SAVE_FORMAT_VERSION);
-
-    for (const ImageField& f : kImageFields) {
-        const bool held = version >= f.since && f.offset < present;
-        if (!held) {
-            if (f.is_text) std::memcpy(fields + f.offset, kDefaultSerialText, sizeof kDefaultSerialText);
-            continue;
-        }
-        if (f.is_text) {
-            copy_text(reinterpret_cast<char*>(fields + f.offset), copy + f.offset);
-            continue;
-        }
-        for (int i = 0; i < f.count; ++i)
-            decode_element(fields + f.offset + i * f.width, copy + f.offset + i * f.width, f.width);
-    }
+    load_padded_image(record, copy, present);
 }

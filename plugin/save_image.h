@@ -35,3 +35,7 @@ void save_image(const InstanceData& record, uint8_t (&image)[SAVE_IMAGE_SIZE]);
 // value an older version would give it; bytes of a field cut by the end read as
 // zero. Never reads past `length`.
 void load_image(InstanceData& record, const uint8_t* image, uint32_t length);
+
+// The same for an image of which only the first `present` bytes came from the
+// input and the rest of the 472 are zero: no working copy needed.
+void load_padded_image(InstanceData& record, const uint8_t (&image)[SAVE_IMAGE_SIZE], uint32_t present);

@@ -26,7 +26,8 @@ namespace {
 // kind of section the panel builds, with few controls.
 constexpr uint32_t kOffered = OUT_LASER1_VALUE | OUT_LASER1_BITS | OUT_DIGITAL8_1 | OUT_ANALOG10_1 | OUT_SERIAL1;
 
-// An element using all of them, with texts that the packet expands.
+// An element using all of them, with texts that the packet expands; the first
+// has a byte above 0x7F, which takes the packet's locale conversion.
 Bytes element_image() {
     Bytes image = blank_image(7);
     put_be32(image, 4, kOffered);
@@ -36,7 +37,7 @@ Bytes element_image() {
     image[32] = 0x3C;
     put_be32(image, 44, 1);  // pulse on, 2.5 ms
     put_be32(image, 48, 2500);
-    put_text(image, 68, "A[CR]B[LF] a text long enough to leave the small-string buffer");
+    put_text(image, 68, "A[CR]B[LF] caf\xE9, a text long enough to leave the small-string buffer");
     image[269] = 0x81;  // laser_bits_mask[0]
     put_text(image, 271, "[CR][LF]");
     return image;
@@ -355,7 +356,7 @@ TEST_F(AllocationFailure, APacketThatCannotBeFilledIsGivenBackWithOutputsUntouch
         },
         [&] { delete_everything(); },
     });
-    EXPECT_GE(points, 3u);  // the block and both texts at least
+    EXPECT_GE(points, 2u);  // the block and the converted text at least
 }
 
 // The exports that today allocate nothing are swept too, so that one which

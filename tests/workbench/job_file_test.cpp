@@ -140,7 +140,7 @@ TEST(JobFile, AnythingButWhatTheWriterWritesIsRefusedAndChangesNothing) {
     }
 }
 
-TEST(JobFile, OnlyARegularFileOfAtMost4MiBIsRead) {
+TEST(JobFile, OnlyARegularFileOfAtMost64MiBIsRead) {
     ScratchDir dir;
     ASSERT_EQ(mkdir(dir.file("folder").c_str(), 0755), 0);
     ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0644), 0);
@@ -152,7 +152,7 @@ TEST(JobFile, OnlyARegularFileOfAtMost4MiBIsRead) {
         {dir.file("folder"), "is a directory, not a file"},
         {dir.file("fifo"), "is a FIFO (named pipe), not a regular file"},
         {"/dev/zero", "is a character device, not a regular file"},
-        {dir.file("huge"), "is 104857600 bytes; a job holds at most 4194304"},
+        {dir.file("huge"), "is 104857600 bytes; a job holds at most 67108864"},
         {dir.file("absent"), "no such file"},
     };
     for (const auto& c : cases) {

@@ -122,8 +122,8 @@ void add_commands_text(wxCmdLineParser& parser) {
             text += head + entry.description + " (" + users + ")\n";
         }
     }
-    text += "\nLimits: a saved image is at most 472 bytes, a controller set or a job at most\n"
-            "4 MiB with lines of at most 4096 bytes; inputs must be regular files.\n"
+    text += "\nLimits: a saved image is at most 472 bytes, a controller set at most 4 MiB,\n"
+            "a job at most 64 MiB, lines at most 4096 bytes; inputs must be regular files.\n"
             "\nExit status: 0 done, 1 a bad file or a failed step, 2 a bad command line,\n"
             "3 upgrade found the plug-in's result inconsistent.";
     parser.AddUsageText(wxString::FromUTF8(text));

@@ -8,7 +8,9 @@
 #include <vector>
 
 // The largest controller set or job the workbench reads.
-constexpr size_t kTextFileLimit = 4u << 20;  // 4 MiB
+constexpr size_t kTextFileLimit = 4u << 20;  // 4 MiB: a controller set
+// A job holds about a kilobyte of text per element: room for some 60,000.
+constexpr size_t kJobFileLimit = 64u << 20;  // 64 MiB
 
 // Reads the whole of `path`, at most `max_size` bytes; `what` names the kind
 // of file for the message about its size ("a saved image"). False with

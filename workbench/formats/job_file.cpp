@@ -198,7 +198,7 @@ bool parse_job(const std::string& text, const std::string& path, Job& job, std::
 
 bool load_job(const std::string& path, Job& job, std::string& error) {
     std::string text;
-    return read_regular_file(path, kTextFileLimit, "a job", text, error) && parse_job(text, path, job, error);
+    return read_regular_file(path, kJobFileLimit, "a job", text, error) && parse_job(text, path, job, error);
 }
 
 bool save_job(const std::string& path, const Job& job, std::string& error) {
