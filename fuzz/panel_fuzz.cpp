@@ -586,8 +586,15 @@ void check_step(const Step& step, const Snapshot& before, int calls_before) {
     InstanceData* r = record(bound);
     const bool user = step.kind == Kind::user || step.kind == Kind::user_noop;
     // A value control's event without a change is ignored: no store, no
-    // callback, and then nothing may change at all.
-    const bool handled = user && r && !(step.value_control && calls == 0);
+    // callback, and then nothing may change at all. Without a callback to
+    // count, a store shows in the record or in the template.
+    bool handled = user && r;
+    if (handled && step.value_control) {
+        const InstanceData* was = before.of(bound);
+        handled = r->refresh_callback ? calls > 0
+                                      : !(was && same_persisted(*r, *was)) ||
+                                            !same_persisted(g_element_template, before.template_);
+    }
 
     // The harness's and the plug-in's idea of the bound element agree.
     FUZZ_CHECK(g_panel && g_panel->current_instance == bound);
