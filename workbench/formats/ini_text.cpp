@@ -1,6 +1,7 @@
 #include "workbench/formats/ini_text.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <fmt/format.h>
 
 namespace {
@@ -13,6 +14,13 @@ std::string_view trimmed(std::string_view text) {
     while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
     while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
     return text;
+}
+
+std::string lower_letters(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
 }
 
 bool same_letters(std::string_view a, std::string_view b) {
@@ -86,6 +94,9 @@ private:
     const std::string& file_;
     std::string_view line_;  // the trimmed line at work, for messages
     IniDocument& document_;
+    // Each group's name in lower case, with its index: a job has a group per
+    // element, so a repeat is looked up rather than searched for.
+    std::unordered_map<std::string, size_t> group_index_;
     std::string& error_;
 };
 
@@ -116,9 +127,10 @@ bool LineParser::group(int number, std::string_view text) {
     const std::string_view name = trimmed(text.substr(1, close - 1));
     if (name.empty()) return fail(number, "group without a name", text, false);
     if (!is_comment_or_nothing(text.substr(close + 1))) return fail(number, "text after the group header", text, false);
-    for (const IniGroup& earlier : document_.groups)
-        if (same_letters(earlier.name, name))
-            return fail(number, fmt::format("group repeated (first on line {})", earlier.line), text, false);
+    const auto [earlier, added] = group_index_.emplace(lower_letters(name), document_.groups.size());
+    if (!added)
+        return fail(number, fmt::format("group repeated (first on line {})", document_.groups[earlier->second].line),
+                    text, false);
     document_.groups.push_back(IniGroup{std::string(name), number, {}});
     return true;
 }
