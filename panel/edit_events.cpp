@@ -108,11 +108,14 @@ Edit apply_edit(EventHandler& panel, InstanceData& record, int id) {
 
 // A spin whose field an edit of another control changed (a laser port's bit
 // buttons write its whole value) shows the new value, so that it never holds a
-// stale one that a later edit of it could write back.
+// stale one that a later edit of it could write back. The spin that made the
+// edit already shows what it stored.
 void show_changed_values(EventHandler& panel, const InstanceData& record, const InstanceData& before) {
     for (int row = 0; row < kValueOutputCount; ++row) {
         const ValueOutput& output = kValueOutputs[row];
-        if (output.spin(panel) && read_field(record, output.value) != read_field(before, output.value))
+        const uint32_t value = read_field(record, output.value);
+        if (output.spin(panel) && value != read_field(before, output.value) &&
+            static_cast<uint32_t>(panel.shown_spin_value[row]) != value)
             show_spin_value(panel, row, record);
     }
 }

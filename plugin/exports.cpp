@@ -114,11 +114,7 @@ VAXO_EXPORT const uint8_t* vaxo_get_save_data(HostInstance* instance, uint32_t* 
     const InstanceData* record = record_of(instance);
     *length_out = 0;
     if (!record) return nullptr;
-    try {
-        save_image(*record, g_save_buffer);
-    } catch (...) {
-        return nullptr;
-    }
+    save_image(*record, g_save_buffer);  // copies and swaps: nothing to fail
     *length_out = SAVE_IMAGE_SIZE;
     return g_save_buffer;
 }

@@ -1,11 +1,12 @@
 #include "save_image.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "big_endian.h"
 
-const ImageField kImageFields[] = {
+constexpr ImageField kImageFields[] = {
     {"version", 0, 2, 1, 1, false},
     {"length", 2, 2, 1, 1, false},
     {"output_flags", 4, 4, 1, 1, false},
@@ -32,21 +33,52 @@ const size_t kImageFieldCount = sizeof kImageFields / sizeof kImageFields[0];
 namespace {
 
 // The record's persisted part has the image's layout, so both directions are
-// one copy and a byte swap of the multi-byte words in place. These are the
-// words of the table above, version and length first.
-constexpr uint16_t kWords16[] = {0,  2,  12, 14, 16, 18, 20, 22, 24, 26,
-                                 28, 34, 36, 38, 40, 62, 64, 66};
-constexpr uint16_t kWords32[] = {4, 44, 48, 52, 56};
-constexpr uint16_t kReservedBytes[] = {42, 43, 61, 268, 471};
-constexpr uint16_t kText1 = 68, kText2 = 271;
+// one copy and a byte swap of the multi-byte words in place. The words are
+// those of the field table, version and length first.
+template <uint8_t Width>
+constexpr size_t word_count() {
+    size_t n = 0;
+    for (const ImageField& f : kImageFields)
+        if (!f.is_text && f.width == Width) n += f.count;
+    return n;
+}
 
-static_assert(offsetof(InstanceData, serial_text1) == kText1 && offsetof(InstanceData, serial_text2) == kText2);
+template <uint8_t Width>
+constexpr std::array<uint16_t, word_count<Width>()> word_offsets() {
+    std::array<uint16_t, word_count<Width>()> at{};
+    size_t n = 0;
+    for (const ImageField& f : kImageFields)
+        if (!f.is_text && f.width == Width)
+            for (int i = 0; i < f.count; ++i) at[n++] = static_cast<uint16_t>(f.offset + i * Width);
+    return at;
+}
+
+// The fields a load may have to give a default: those older versions lack, and
+// the texts, which a short input may end before.
+constexpr bool may_default(const ImageField& f) { return f.since > 1 || f.is_text; }
+
+constexpr size_t defaultable_count() {
+    size_t n = 0;
+    for (const ImageField& f : kImageFields) n += may_default(f);
+    return n;
+}
+
+constexpr std::array<ImageField, defaultable_count()> defaultable_fields() {
+    std::array<ImageField, defaultable_count()> out{};
+    size_t n = 0;
+    for (const ImageField& f : kImageFields)
+        if (may_default(f)) out[n++] = f;
+    return out;
+}
+
+constexpr auto kDefaultableFields = defaultable_fields();
+constexpr auto kWords16 = word_offsets<2>();
+constexpr auto kWords32 = word_offsets<4>();
+static_assert(kWords16[0] == 0 && kWords16[1] == 2, "version and length lead the table");
+constexpr uint16_t kReservedBytes[] = {42, 43, 61, 268, 471};
+
 static_assert(offsetof(InstanceData, serial_text1) + kSerialTextMax == 268);
 static_assert(offsetof(InstanceData, serial_text2) + kSerialTextMax == 471);
-
-// Version from which the image holds a field that older versions lack.
-constexpr int kSinceDigital32 = 2, kSinceControllerIndex = 3, kSinceAnalog16 = 4, kSinceText1 = 5,
-              kSinceText2 = 7;
 
 constexpr char kDefaultSerialText[] = "[CR][LF]";
 
@@ -94,8 +126,8 @@ void save_image(const InstanceData& record, uint8_t (&image)[SAVE_IMAGE_SIZE]) {
     write_be16(image + 2, static_cast<uint16_t>(SAVE_IMAGE_SIZE));
     native_to_big_endian(image, 2);  // every word but version and length
     for (uint16_t at : kReservedBytes) image[at] = 0;
-    clear_behind_text(image + kText1);
-    clear_behind_text(image + kText2);
+    for (const ImageField& f : kDefaultableFields)
+        if (f.is_text) clear_behind_text(image + f.offset);
 }
 
 void load_padded_image(InstanceData& record, const uint8_t (&image)[SAVE_IMAGE_SIZE], uint32_t present) {
@@ -105,18 +137,16 @@ void load_padded_image(InstanceData& record, const uint8_t (&image)[SAVE_IMAGE_S
     for (uint16_t at : kReservedBytes) bytes[at] = 0;
 
     // Signed: every version below 2, negative ones included, loads like 1, and
-    // every version above 7 like 7.
+    // every version above 7 like 7. A field the version lacks takes its default;
+    // so does a text that a short input ends before. The bytes of other fields
+    // cut by the end are already zero.
     const int version = record.version;
-    if (version < kSinceDigital32) record.digital32_value = record.digital32_mask = 0;
-    if (version < kSinceControllerIndex) record.controller_index = 0;
-    if (version < kSinceAnalog16) std::memset(record.analog16_value, 0, sizeof record.analog16_value);
-    if (version < kSinceText1) record.laser_bits_mask[0] = record.laser_bits_mask[1] = 0;
-    // A text the version holds but a short input ends before reads as an older
-    // version's text; the bytes of a field cut by the end are already zero.
-    if (version >= kSinceText1 && present > kText1) clear_behind_text(bytes + kText1);
-    else set_default_text(bytes + kText1);
-    if (version >= kSinceText2 && present > kText2) clear_behind_text(bytes + kText2);
-    else set_default_text(bytes + kText2);
+    for (const ImageField& f : kDefaultableFields) {
+        uint8_t* field = bytes + f.offset;
+        const bool held = version >= f.since && (!f.is_text || f.offset < present);
+        if (f.is_text) held ? clear_behind_text(field) : set_default_text(field);
+        else if (!held) std::memset(field, 0, f.width * f.count);
+    }
 }
 
 void load_image(InstanceData& record, const uint8_t* image, uint32_t length) {
