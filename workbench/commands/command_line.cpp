@@ -129,23 +129,12 @@ void add_commands_text(wxCmdLineParser& parser) {
     parser.AddUsageText(wxString::FromUTF8(text));
 }
 
-// The value of an option as text, read as the type its entry gives.
+// The value of an option as text ("" for a switch). Every option is taken as
+// a string: each command checks its own values and words its own mistakes.
 bool found_value(const wxCmdLineParser& parser, const wxCmdLineEntryDesc& entry, std::string& text) {
     if (entry.kind == wxCMD_LINE_SWITCH) {
         text.clear();
         return parser.Found(entry.longName);
-    }
-    if (entry.type == wxCMD_LINE_VAL_NUMBER) {
-        long number = 0;
-        if (!parser.Found(entry.longName, &number)) return false;
-        text = std::to_string(number);
-        return true;
-    }
-    if (entry.type == wxCMD_LINE_VAL_DOUBLE) {
-        double number = 0;
-        if (!parser.Found(entry.longName, &number)) return false;
-        text = wxString::FromCDouble(number).utf8_string();
-        return true;
     }
     wxString value;
     if (!parser.Found(entry.longName, &value)) return false;

@@ -14,11 +14,19 @@ int fail(std::ostream& err, const std::string& message, int status = 1) {
     return status;
 }
 
-// A headless element: no parent window, so the plug-in builds no panel.
-Element* headless_element(Session& session, std::string& error) {
+// A headless element holding `image`: no parent window, so the plug-in
+// builds no panel. Null with `error` set when the session or the element
+// cannot be had.
+Element* loaded_headless_element(const Options& options, const std::vector<uint8_t>& image, Session& session,
+                                 std::string& error) {
+    if (!open_session(options, session, error)) return nullptr;
     int32_t status = 0;
     Element* element = session.host->create_element("headless", nullptr, status);
-    if (!element) error = "the plug-in refused to create an element (status " + std::to_string(status) + ")";
+    if (!element) {
+        error = "the plug-in refused to create an element (status " + std::to_string(status) + ")";
+        return nullptr;
+    }
+    session.host->load(*element, image);
     return element;
 }
 
@@ -62,10 +70,8 @@ int command_upgrade(const Options& options, std::ostream& out, std::ostream& err
     std::string error;
     if (!read_image_file(in, bytes, error)) return fail(err, error);
     Session session;
-    if (!open_session(options, session, error)) return fail(err, error);
-    Element* element = headless_element(session, error);
+    Element* element = loaded_headless_element(options, bytes, session, error);
     if (!element) return fail(err, error);
-    session.host->load(*element, bytes);
     const std::vector<uint8_t> upgraded = session.host->save(*element);
 
     const DecodedImage before = decode_image(bytes);
@@ -98,10 +104,8 @@ int command_packet(const Options& options, std::ostream& out, std::ostream& err)
     std::string error;
     if (!read_image_file(path, bytes, error)) return fail(err, error);
     Session session;
-    if (!open_session(options, session, error)) return fail(err, error);
-    Element* element = headless_element(session, error);
+    Element* element = loaded_headless_element(options, bytes, session, error);
     if (!element) return fail(err, error);
-    session.host->load(*element, bytes);
     const PacketRun run = session.host->run(*element);
     if (options.json) {
         out << json_document({{"file", path}, {"packet", packet_json(run)}});

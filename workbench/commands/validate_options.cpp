@@ -33,7 +33,7 @@ std::string own(const Options& parsed, const char* name) {
 
 std::vector<wxCmdLineEntryDesc> validate_entries() {
     return {
-        {wxCMD_LINE_SWITCH, nullptr, "json", "print a JSON report instead of text", wxCMD_LINE_VAL_NONE, 0},
+        flag("json", "print a JSON report instead of text"),
         option("plugin", "the library to validate (default: the workbench's plug-in)"),
         option("against", "a second library: run the same seeded sequences and name the first step that differs"),
         option("seed", "seed of the random sequences (default: a new one, printed first)"),
@@ -63,7 +63,6 @@ bool read_validate_options(const Options& parsed, ValidateOptions& options, std:
     options.against = own(parsed, "against");
     options.skip_gui = parsed.own.count("skip-gui") > 0;
     options.junit_file = own(parsed, "junit");
-    long long value = 0;
     if (const std::string seed = own(parsed, "seed"); !seed.empty()) {
         errno = 0;
         char* end = nullptr;
@@ -74,26 +73,26 @@ bool read_validate_options(const Options& parsed, ValidateOptions& options, std:
         }
         options.has_seed = true;
     }
-    if (const std::string repeat = own(parsed, "repeat"); !repeat.empty()) {
-        if (!parse_count(repeat, 1, 1000000, value)) {
-            error = "--repeat '" + repeat + "' is not a count from 1 to 1000000";
+    // The counts, each with the range it takes and how a mistake is worded.
+    const struct {
+        const char* name;
+        long long low, high;
+        const char* wanted;
+        int ValidateOptions::*field;
+    } counts[] = {
+        {"repeat", 1, 1000000, "a count from 1 to 1000000", &ValidateOptions::repeat},
+        {"level", 1, 10, "1 to 10", &ValidateOptions::level},
+        {"jobs", 1, 256, "a count from 1 to 256", &ValidateOptions::jobs},
+    };
+    for (const auto& count : counts) {
+        const std::string text = own(parsed, count.name);
+        if (text.empty()) continue;
+        long long value = 0;
+        if (!parse_count(text, count.low, count.high, value)) {
+            error = std::string("--") + count.name + " '" + text + "' is not " + count.wanted;
             return false;
         }
-        options.repeat = static_cast<int>(value);
-    }
-    if (const std::string level = own(parsed, "level"); !level.empty()) {
-        if (!parse_count(level, 1, 10, value)) {
-            error = "--level '" + level + "' is not 1 to 10";
-            return false;
-        }
-        options.level = static_cast<int>(value);
-    }
-    if (const std::string jobs = own(parsed, "jobs"); !jobs.empty()) {
-        if (!parse_count(jobs, 1, 256, value)) {
-            error = "--jobs '" + jobs + "' is not a count from 1 to 256";
-            return false;
-        }
-        options.jobs = static_cast<int>(value);
+        options.*count.field = static_cast<int>(value);
     }
     if (const std::string timeout = own(parsed, "timeout"); !timeout.empty()) {
         char* end = nullptr;
