@@ -13,22 +13,12 @@
 
 namespace {
 
-class HostMistakesTest : public testing::Test {
+class HostMistakesTest : public HostFrameTest {
 protected:
-    void SetUp() override {
-        frame = new wxFrame(nullptr, wxID_ANY, "host");
-        frame->Show();
-    }
-    void TearDown() override {
-        plugin().reset_gui();
-        frame->Destroy();
-        wxTheApp->ProcessPendingEvents();
-    }
     void report(uint32_t capabilities) {
         const ControllerConfig config = make_controller(0, capabilities);
         plugin().set_config_info(&config);
     }
-    wxFrame* frame = nullptr;
 };
 
 wxCheckBox* first_check_box(wxWindow* window) {
@@ -39,7 +29,7 @@ wxCheckBox* first_check_box(wxWindow* window) {
 
 TEST_F(HostMistakesTest, ADisabledHostWindowKeepsEveryBitMask) {
     report(OUT_DIGITAL8_1 | OUT_DIGITAL32);
-    HostElement element(new wxPanel(frame));
+    HostElement element(new wxPanel(frame_));
     Bytes image = blank_image(7);
     put_be32(image, 4, OUT_DIGITAL8_1 | OUT_DIGITAL32);
     image[30] = 0x5A;  // digital-8 value and mask
@@ -51,23 +41,23 @@ TEST_F(HostMistakesTest, ADisabledHostWindowKeepsEveryBitMask) {
     const Bytes shown = element.save();
     ASSERT_EQ(shown, image) << "an enabled window shows the element as stored";
 
-    frame->Disable();  // a modal dialog or a running job
+    frame_->Disable();  // a modal dialog or a running job
     plugin().select(element.host(), 0, 1);
     EXPECT_EQ(element.save(), image);
-    frame->Enable();
+    frame_->Enable();
     plugin().select(element.host(), 0, 1);
     EXPECT_EQ(element.save(), image);
 }
 
 TEST_F(HostMistakesTest, AHostWindowDestroyedWithoutResetIsReplacedByTheNextSelection) {
     report(OUT_DIGITAL32);
-    wxPanel* first_window = new wxPanel(frame);
+    wxPanel* first_window = new wxPanel(frame_);
     HostElement a(first_window);
     plugin().select(a.host(), 0, 1);
     ASSERT_FALSE(first_window->GetChildren().empty());
 
     first_window->Destroy();  // no vaxo_reset_gui before
-    wxPanel* second_window = new wxPanel(frame);
+    wxPanel* second_window = new wxPanel(frame_);
     a.host()->parent_window = second_window;  // the host shows A in a new window
     plugin().select(a.host(), 0, 1);
     EXPECT_FALSE(second_window->GetChildren().empty()) << "a fresh panel";

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/frame.h>
 
 #include <array>
 #include <cstdint>
@@ -22,6 +24,23 @@ inline const PluginExports& plugin() {
     if (!loaded.ok()) ADD_FAILURE() << loaded.error();
     return *loaded;
 }
+
+// A shown host frame for elements that get windows. The panel is reset before
+// the frame goes, as a host does, and the frame's deferred deletion is run so
+// nothing of it outlives the test.
+class HostFrameTest : public testing::Test {
+protected:
+    void SetUp() override {
+        frame_ = new wxFrame(nullptr, wxID_ANY, "host");
+        frame_->Show();
+    }
+    void TearDown() override {
+        plugin().reset_gui();
+        frame_->Destroy();
+        wxTheApp->ProcessPendingEvents();
+    }
+    wxFrame* frame_ = nullptr;
+};
 
 // One element as the host keeps it: the host record (at a fixed address, since
 // the panel may point at it) and the plug-in's record created for it. Releases

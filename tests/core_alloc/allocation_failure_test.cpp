@@ -121,19 +121,13 @@ void expect_panel_edits(wxWindow* window, HostInstance& host) {
     EXPECT_EQ(save_of(host), before);
 }
 
-class AllocationFailure : public testing::Test {
+class AllocationFailure : public HostFrameTest {
 protected:
     void SetUp() override {
         plugin();  // loaded before anything is counted
         // The plug-in's own requests and those of the host's libraries it calls.
         fa::count_only_from({"libvaxo_custom_output", "libqelt"});
-        frame_ = new wxFrame(nullptr, wxID_ANY, "host");
-        frame_->Show();
-    }
-    void TearDown() override {
-        plugin().reset_gui();
-        frame_->Destroy();
-        wxTheApp->ProcessPendingEvents();
+        HostFrameTest::SetUp();
     }
 
     // A fresh element without a window, holding element_image().
@@ -153,7 +147,6 @@ protected:
     }
     wxPanel* new_window() { return window_ = new wxPanel(frame_); }
 
-    wxFrame* frame_ = nullptr;
     wxPanel* window_ = nullptr;
     HostInstance host_{};
     Bytes saved_before_;

@@ -60,32 +60,6 @@ TEST_F(RealInputTest, ClickingACheckBoxSwitchesItsOutputAndItsSpin) {
     EXPECT_EQ(g_refresh_log.calls, 2);
 }
 
-TEST_F(RealInputTest, ANumberTypedIntoASpinIsStoredWhenTabLeavesIt) {
-    HostInstance& element = build({make_controller(0, OUT_ANALOG10_1 | OUT_ANALOG10_2)});
-    InstanceData& r = record(element);
-    r.output_flags = OUT_ANALOG10_1 | OUT_ANALOG10_2;
-    show(element);
-    settle();
-    wxSpinCtrl* spin = panel().analog10_spin[0];
-    focus(spin);
-
-    spin->SetSelection(-1, -1);
-    sim_.Text("321");
-    pump_until(nullptr, 100);
-    EXPECT_EQ(r.analog10_value[0], 0);  // typing alone stores nothing
-    EXPECT_EQ(g_refresh_log.calls, 0);
-
-    sim_.Char(WXK_TAB);
-    EXPECT_TRUE(pump_until([&] { return wxWindow::FindFocus() != spin && g_refresh_log.calls > 0; }));
-    settle();
-    EXPECT_EQ(r.analog10_value[0], 321);
-    EXPECT_TRUE(template_matches(r));
-    // GTK reports the committed value as a spin change before the focus loss
-    // arrives: one value typed, one store, one call.
-    EXPECT_EQ(g_refresh_log.calls, 1);
-    EXPECT_EQ(r.analog10_value[1], 0);
-}
-
 TEST_F(RealInputTest, AFocusLossWhileAnElementIsShownWritesNothingBack) {
     report({make_controller(0, OUT_ANALOG8_1)});
     HostInstance& a = create();

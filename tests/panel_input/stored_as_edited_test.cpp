@@ -29,6 +29,8 @@ TEST_F(RealInputTest, ATypedSpinValueIsStoredOnceHoweverTheUserLeavesIt) {
         SCOPED_TRACE(way.name);
         g_refresh_log = {};
         type_into(spin, std::to_string(typed).c_str());
+        EXPECT_EQ(g_refresh_log.calls, 0) << "typing alone stores nothing";
+        EXPECT_NE(r.analog10_value[0], typed);
         if (way.enter_first) {
             press_enter_key();
             EXPECT_EQ(r.analog10_value[0], typed) << "Enter stores";
@@ -37,6 +39,7 @@ TEST_F(RealInputTest, ATypedSpinValueIsStoredOnceHoweverTheUserLeavesIt) {
         if (way.by_click) click_into(panel().analog10_spin[1]);
         else tab_away(spin);
         EXPECT_EQ(r.analog10_value[0], typed);
+        EXPECT_TRUE(template_matches(r));
         EXPECT_EQ(g_refresh_log.calls, 1) << "one value typed, one store";
         EXPECT_EQ(r.analog10_value[1], 0);
         ++typed;
