@@ -9,6 +9,7 @@
 #include <string>
 
 #include "fuzz/support/fuzz_input.h"
+#include "fuzz/support/same_controllers.h"
 #include "plugin/output_flags.h"
 #include "workbench/formats/controller_set.h"
 
@@ -16,32 +17,14 @@ namespace {
 
 const std::string kFile = "fuzz.ini";
 
-// What load_controller_file does once the file's bytes are read.
-bool parse(const std::string& text, ControllerSet& set, std::string& error) {
-    IniDocument document;
-    if (!parse_ini(text, kFile, document, error)) return false;
-    if (document.groups.empty()) return false;
-    std::vector<const IniGroup*> groups;
-    for (const IniGroup& group : document.groups) groups.push_back(&group);
-    return read_controllers(document, groups, 0, set, error);
-}
-
-bool same(const ControllerSet& a, const ControllerSet& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (a[i].label != b[i].label || std::memcmp(&a[i].config, &b[i].config, sizeof(ControllerConfig)) != 0)
-            return false;
-    return true;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
     ControllerSet set;
     std::string error;
-    if (!parse(text, set, error)) {
-        FUZZ_CHECK(error.empty() || error.rfind(kFile + ":", 0) == 0);
+    if (!parse_controller_text(text, kFile, set, error)) {
+        FUZZ_CHECK(error.rfind(kFile + ":", 0) == 0);
         FUZZ_CHECK(set.empty());  // a refused file leaves the set as it was
         return 0;
     }
@@ -61,9 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const std::string written = controller_groups_text(set);
     ControllerSet again;
-    if (!parse(written, again, error))
+    if (!parse_controller_text(written, kFile, again, error))
         std::fprintf(stderr, "the written set does not read back: %s\n%s\n", error.c_str(), written.c_str());
-    FUZZ_CHECK(same(set, again));
+    FUZZ_CHECK(same_controllers(set, again));
     FUZZ_CHECK(controller_groups_text(again) == written);
     return 0;
 }

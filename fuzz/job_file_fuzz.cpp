@@ -8,6 +8,7 @@
 #include <string>
 
 #include "fuzz/support/fuzz_input.h"
+#include "fuzz/support/same_controllers.h"
 #include "workbench/formats/image_layout.h"
 #include "workbench/formats/job_file.h"
 
@@ -16,14 +17,10 @@ namespace {
 const std::string kFile = "fuzz.vxjob";
 
 bool same(const Job& a, const Job& b) {
-    if (a.elements.size() != b.elements.size() || a.controllers.size() != b.controllers.size()) return false;
+    if (a.elements.size() != b.elements.size()) return false;
     for (size_t i = 0; i < a.elements.size(); ++i)
         if (a.elements[i].name != b.elements[i].name || a.elements[i].image != b.elements[i].image) return false;
-    for (size_t i = 0; i < a.controllers.size(); ++i)
-        if (a.controllers[i].label != b.controllers[i].label ||
-            std::memcmp(&a.controllers[i].config, &b.controllers[i].config, sizeof(ControllerConfig)) != 0)
-            return false;
-    return true;
+    return same_controllers(a.controllers, b.controllers);
 }
 
 }  // namespace

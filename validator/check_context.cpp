@@ -1,6 +1,7 @@
 #include "validator/check_context.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
@@ -55,6 +56,12 @@ void CheckContext::send(const std::string& line) {
         if (n <= 0) return;
         done += static_cast<size_t>(n);
     }
+}
+
+std::string hex_byte(uint8_t byte) {
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%02X", byte);
+    return text;
 }
 
 std::string hex_of(const uint8_t* bytes, size_t size) {

@@ -64,3 +64,5 @@ private:
 
 // Bytes as lower-case hexadecimal, for observations.
 std::string hex_of(const uint8_t* bytes, size_t size);
+// One byte as "0x1F", for failure messages.
+std::string hex_byte(uint8_t byte);

@@ -123,9 +123,7 @@ void check_truncation(CheckContext& context) {
             const char* source = got == held[i] ? "what the element held before"
                                  : got == buffered[i] ? "the save buffer's earlier content"
                                                       : "neither the input, zero nor a default";
-            char shown[8];
-            std::snprintf(shown, sizeof shown, "0x%02X", got);
-            context.fail(what + ": byte " + std::to_string(i) + " (" + image_field_at(i) + ") holds " + shown +
+            context.fail(what + ": byte " + std::to_string(i) + " (" + image_field_at(i) + ") holds " + hex_byte(got) +
                          ", a stale byte from " + source);
             return;
         }

@@ -58,6 +58,22 @@ wxString random_text(CheckContext& context) {
     return text.Left(200);
 }
 
+void leave_unchanged(wxWindow* control, const std::string& name, PanelAction& action) {
+    action.label = "focus leaves the " + name + " unchanged";
+    action.effect = ActionEffect::no_change;
+    focus_loss(control);
+}
+
+// Typing ends with Enter or with the focus moving on. The same value again is
+// a store only when Enter confirms it.
+void finish_typing(wxWindow* control, const std::string& shown, const std::string& name, bool enter, bool unchanged,
+                   PanelAction& action) {
+    if (unchanged) action.effect = enter ? ActionEffect::confirm : ActionEffect::no_change;
+    action.label = "type " + shown + " into the " + name + (enter ? " and press Enter" : " and leave it");
+    if (enter) command(control, wxEVT_TEXT_ENTER);
+    else focus_loss(control);
+}
+
 int laser_port_of(wxWindow* control) {
     auto* box = dynamic_cast<wxCheckBox*>(control);
     if (!box) return 0;
@@ -139,17 +155,15 @@ bool random_user_action(CheckContext& context, const PanelControls& controls, Pa
     } else if (auto* spin = dynamic_cast<wxSpinCtrl*>(control)) {
         const uint32_t how = context.random(4);
         if (how == 0) {
-            action.label = "focus leaves the " + name + " unchanged";
-            action.effect = ActionEffect::no_change;
-            focus_loss(spin);
+            leave_unchanged(spin, name, action);
             return true;
         }
         const int span = spin->GetMax() - spin->GetMin() + 1;
         int value = spin->GetMin() + static_cast<int>(context.random(static_cast<uint32_t>(span)));
         if (how == 1 && value == spin->GetValue()) value = value == spin->GetMax() ? spin->GetMin() : value + 1;
-        if (value == spin->GetValue())
-            action.effect = how == 2 ? ActionEffect::confirm : ActionEffect::no_change;
+        const bool unchanged = value == spin->GetValue();
         if (how == 1) {  // an arrow step: the toolkit reports changes only
+            if (unchanged) action.effect = ActionEffect::no_change;  // a spin of one value
             spin->SetValue(value);
             action.label = "spin the " + name + " to " + std::to_string(value);
             wxSpinEvent event(wxEVT_SPINCTRL, spin->GetId());
@@ -157,17 +171,12 @@ bool random_user_action(CheckContext& context, const PanelControls& controls, Pa
             deliver(spin, event);
         } else {
             spin->SetValue(wxString::Format("%d", value));
-            action.label = "type " + std::to_string(value) + " into the " + name +
-                           (how == 2 ? " and press Enter" : " and leave it");
-            if (how == 2) command(spin, wxEVT_TEXT_ENTER);
-            else focus_loss(spin);
+            finish_typing(spin, std::to_string(value), name, how == 2, unchanged, action);
         }
     } else if (auto* text = dynamic_cast<wxTextCtrl*>(control)) {
         const uint32_t how = context.random(3);
         if (how == 0) {
-            action.label = "focus leaves the " + name + " unchanged";
-            action.effect = ActionEffect::no_change;
-            focus_loss(text);
+            leave_unchanged(text, name, action);
             return true;
         }
         // The pulse duration takes milliseconds; the serial texts take text.
@@ -176,13 +185,9 @@ bool random_user_action(CheckContext& context, const PanelControls& controls, Pa
             typed = wxString::FromCDouble((1 + context.random(10000000)) / 1000.0, 3);
         else
             typed = random_text(context);
-        if (typed == text->GetValue())
-            action.effect = how == 1 ? ActionEffect::confirm : ActionEffect::no_change;
+        const bool unchanged = typed == text->GetValue();
         text->ChangeValue(typed);
-        action.label = "type \"" + typed.utf8_string() + "\" into the " + name +
-                       (how == 1 ? " and press Enter" : " and leave it");
-        if (how == 1) command(text, wxEVT_TEXT_ENTER);
-        else focus_loss(text);
+        finish_typing(text, "\"" + typed.utf8_string() + "\"", name, how == 1, unchanged, action);
     }
     return true;
 }

@@ -16,20 +16,6 @@ const ImageFieldLayout& layout_of(const char* name) {
     std::abort();
 }
 
-std::string hex_byte(uint8_t byte) {
-    char text[8];
-    std::snprintf(text, sizeof text, "0x%02X", byte);
-    return text;
-}
-
-uint32_t width_mask_of(uint32_t flag) {
-    switch (flag) {
-        case OUT_DIGITAL16_1: case OUT_DIGITAL16_2: return 0xFFFF;
-        case OUT_DIGITAL32: return 0xFFFFFFFF;
-        default: return 0xFF;
-    }
-}
-
 bool bits_free(const ControllerConfig& config, uint32_t flag, uint32_t bits) {
     for (int i = 0; i < kOccupiedEntries; ++i)
         if (config.occupied_output[i] == flag && (config.occupied_bits[i] & bits) == bits) return false;
@@ -165,7 +151,7 @@ uint32_t available_mask_bits(const BitGroupLayout& group, const Bytes& image, co
     if (!(built & group.flag)) return all;  // no such group in the panel: nothing decides on it
     bool box_enabled = true;
     if (group.disabled_by_controller)
-        box_enabled = (config.capability_flags & group.flag) && bits_free(config, group.flag, width_mask_of(group.flag));
+        box_enabled = (config.capability_flags & group.flag) && bits_free(config, group.flag, all);
     if (!box_enabled || !(image_value(image, "output_flags") & group.flag)) return 0;
     uint32_t available = 0;
     for (int b = 0; b < group.width; ++b)

@@ -14,12 +14,6 @@ Bytes bytes_of(const std::string& hex) {
     return out;
 }
 
-std::string hex_byte(int byte) {
-    char text[8];
-    std::snprintf(text, sizeof text, "0x%02X", byte);
-    return text;
-}
-
 std::string packet_field_at(size_t offset) {
     for (int i = 0; i < kPacketLayoutCount; ++i) {
         const PacketFieldLayout& layout = kPacketLayout[i];

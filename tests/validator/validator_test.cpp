@@ -206,15 +206,13 @@ TEST(Validator, SkippedChecksAreNeverPasses) {
         {"", "env -u DISPLAY -u WAYLAND_DISPLAY", "no display"},
     };
     for (const Case& c : cases) {
-        int status = -1;
         const Finished run = workbench(std::string("validate --json --level 1 --seed 2 --only versions,element_type,lifecycle ") +
                                   c.arguments, c.environment);
         const nlohmann::json report = nlohmann::json::parse(run.out, nullptr, false);
-        status = run.status;
         ASSERT_FALSE(report.is_discarded()) << run.out;
         EXPECT_EQ(report["passed"], 1) << c.arguments;
         EXPECT_EQ(report["skipped"], 2) << c.arguments;
-        EXPECT_EQ(status, 0);
+        EXPECT_EQ(run.status, 0);
         const std::string reason = check_of(report, "lifecycle")->at("runs")[0]["skip_reason"];
         EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
     }

@@ -153,10 +153,13 @@ bool read_controllers(const IniDocument& document, const std::vector<const IniGr
 
 bool load_controller_file(const std::string& path, ControllerSet& set, std::string& error) {
     std::string text;
+    return read_regular_file(path, kTextFileLimit, "a controller set", text, error) &&
+           parse_controller_text(text, path, set, error);
+}
+
+bool parse_controller_text(const std::string& text, const std::string& path, ControllerSet& set, std::string& error) {
     IniDocument document;
-    if (!read_regular_file(path, kTextFileLimit, "a controller set", text, error) ||
-        !parse_ini(text, path, document, error))
-        return false;
+    if (!parse_ini(text, path, document, error)) return false;
     if (document.groups.empty()) {
         error = path + ": no controller groups (an empty controller set is an error)";
         return false;

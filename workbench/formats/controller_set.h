@@ -30,6 +30,8 @@ ControllerSet builtin_controllers();
 // Reads a controller file. False with `error` naming the file, the line and
 // group, and the problem; `set` is then as it was.
 bool load_controller_file(const std::string& path, ControllerSet& set, std::string& error);
+// The same for a file's text already read; `path` names it in the error.
+bool parse_controller_text(const std::string& text, const std::string& path, ControllerSet& set, std::string& error);
 
 // Reads `groups` of a parsed file as controllers, in their order; a label is
 // a group's name from `label_at` on (a job's groups are "controllers/LABEL").
