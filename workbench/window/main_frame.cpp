@@ -482,7 +482,6 @@ void MainFrame::replace_job(const Job& job) {
     shown_element_ = nullptr;
     if (!host_.elements().empty()) host_.select(host_.elements().front().get());
     after_panel_change();
-    refresh_views();
 }
 
 bool MainFrame::open_job(const std::string& path, std::string& error) {

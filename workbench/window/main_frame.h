@@ -85,7 +85,8 @@ private:
     wxWindow* build_packet_page(wxWindow* parent);
     void restore_layout();
     // Replaces every element and the controller set: the panel is rebuilt
-    // for the new capabilities, as the plug-in requires.
+    // for the new capabilities, as the plug-in requires. The views are the
+    // caller's to refresh, once its own state is settled.
     void replace_job(const Job& job);
     void refresh_views();
     void refresh_list();
