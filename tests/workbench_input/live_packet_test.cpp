@@ -3,13 +3,8 @@
 // no value is cut off. The virtual controller beside it draws the outputs.
 #include <gtest/gtest.h>
 
-#include <map>
-
 #include <wx/button.h>
 #include <wx/checkbox.h>
-#include <wx/dcclient.h>
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
 #include <wx/listctrl.h>
 #include <wx/panel.h>
 #include <wx/scrolwin.h>
@@ -40,25 +35,10 @@ size_t output_row(MainFrame* frame, const VirtualOutput* out) {
     return static_cast<size_t>(out - frame->virtual_controller()->outputs().data());
 }
 
-// The colour that fills most of a lamp (its symbol and rim take less), as "#RRGGBB".
+// The colour that fills most of a lamp (its symbol and rim take less), as
+// "#RRGGBB"; the corners outside the round lamp show the background.
 wxString painted_at(VirtualController* view, const wxRect& lamp) {
-    const wxPoint at = view->CalcScrolledPosition(lamp.GetPosition());
-    wxBitmap pixels(lamp.width, lamp.height, 24);
-    wxMemoryDC target(pixels);
-    wxClientDC source(view);
-    target.Blit(0, 0, lamp.width, lamp.height, &source, at.x, at.y);
-    target.SelectObject(wxNullBitmap);
-    const wxImage image = pixels.ConvertToImage();
-    std::map<wxString, int> counts;
-    for (int y = 0; y < lamp.height; ++y)
-        for (int x = 0; x < lamp.width; ++x)
-            ++counts[wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y)).GetAsString(wxC2S_HTML_SYNTAX)];
-    // The corners outside the round lamp show the background: leave them out.
-    const wxString background = view->GetBackgroundColour().GetAsString(wxC2S_HTML_SYNTAX);
-    wxString best;
-    for (const auto& [colour, count] : counts)
-        if (colour != background && (best.empty() || count > counts[best])) best = colour;
-    return best;
+    return most_painted(view, lamp, view->GetBackgroundColour());
 }
 
 TEST_F(WindowTest, AnEditShowsInThePacketAtOnceWithItsBytesMarked) {

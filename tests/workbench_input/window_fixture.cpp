@@ -96,24 +96,28 @@ void type_into_enabled_value(MainFrame* frame, const wxString& text) {
     pump_until(nullptr, 100);
 }
 
-wxString painted_behind(HexView* hex, size_t byte) {
-    hex->Update();
-    const wxRect cell = hex->byte_rect(byte);
-    const wxPoint at = hex->CalcScrolledPosition(cell.GetPosition());
-    wxBitmap pixels(cell.width, cell.height, 24);
+wxString most_painted(wxScrolledWindow* view, const wxRect& area, const wxColour& left_out) {
+    const wxPoint at = view->CalcScrolledPosition(area.GetPosition());
+    wxBitmap pixels(area.width, area.height, 24);
     wxMemoryDC target(pixels);
-    wxClientDC source(hex);
-    target.Blit(0, 0, cell.width, cell.height, &source, at.x, at.y);
+    wxClientDC source(view);
+    target.Blit(0, 0, area.width, area.height, &source, at.x, at.y);
     target.SelectObject(wxNullBitmap);
     const wxImage image = pixels.ConvertToImage();
     std::map<wxString, int> counts;
-    for (int y = 0; y < cell.height; ++y)
-        for (int x = 0; x < cell.width; ++x)
+    for (int y = 0; y < area.height; ++y)
+        for (int x = 0; x < area.width; ++x)
             ++counts[wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y)).GetAsString(wxC2S_HTML_SYNTAX)];
+    const wxString skipped = left_out.IsOk() ? left_out.GetAsString(wxC2S_HTML_SYNTAX) : wxString();
     wxString most;
     for (const auto& [colour, count] : counts)
-        if (most.empty() || count > counts[most]) most = colour;
+        if (colour != skipped && (most.empty() || count > counts[most])) most = colour;
     return most;
+}
+
+wxString painted_behind(HexView* hex, size_t byte) {
+    hex->Update();
+    return most_painted(hex, hex->byte_rect(byte));
 }
 
 void WindowTest::open(const std::string& lang, wxConfigBase* settings) {

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include <wx/colour.h>
 #include <wx/fileconf.h>
+#include <wx/gdicmn.h>
 #include <wx/memconf.h>
 #include <wx/weakref.h>
 
@@ -35,7 +37,11 @@ wxCheckBox* check_box(MainFrame* frame, const wxString& label);
 // starts with the settings of the element edited last).
 void check(MainFrame* frame, wxCheckBox* box);
 class wxButton;
+class wxScrolledWindow;
 class HexView;
+// The colour that fills most of `area` (in `view`'s scrolled area) on the
+// screen, "#RRGGBB", leaving `left_out` out of the count.
+wxString most_painted(wxScrolledWindow* view, const wxRect& area, const wxColour& left_out = wxNullColour);
 // The colour that fills most of byte `byte`'s cell on the screen, "#RRGGBB".
 wxString painted_behind(HexView* hex, size_t byte);
 // Clicks a bit button until it reads `label` ("X", "0" or "1").

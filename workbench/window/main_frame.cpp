@@ -283,13 +283,15 @@ void MainFrame::refresh_views() {
     refresh_list();
     controllers_view_->ChangeValue(controllers_text(host_.controllers()));
     Element* selected = host_.selected();
+    DecodedImage decoded;
     if (selected) {
         const std::vector<uint8_t> image = host_.save(*selected);
-        image_view_->ChangeValue(wxString::FromUTF8(hex_dump(image) + "\n" + format_image(decode_image(image), image)));
+        decoded = decode_image(image);
+        image_view_->ChangeValue(wxString::FromUTF8(hex_dump(image) + "\n" + format_image(decoded, image)));
     } else {
         image_view_->ChangeValue(_("No element is selected."));
     }
-    refresh_packet();
+    refresh_packet(decoded);
     SetTitle(wxString("vaxo-workbench") + (job_path_.empty() ? "" : " - " + wxString::FromUTF8(job_path_)) +
              (has_unsaved_changes() ? " *" : ""));
     SetStatusText(with_values(_("%1 elements, %2 controllers"),
@@ -297,7 +299,7 @@ void MainFrame::refresh_views() {
                                wxString::Format("%zu", host_.controllers().size())}));
 }
 
-void MainFrame::refresh_packet() {
+PacketRun MainFrame::refresh_packet(DecodedImage& image) {
     Element* selected = host_.selected();
     const PacketRun run = selected ? host_.run(*selected) : PacketRun();
     // The marks say what the last edit changed: they stay until a packet of
@@ -311,20 +313,20 @@ void MainFrame::refresh_packet() {
     }
     shown_element_ = selected;
     shown_block_ = run.block;
-    show_packet(run);
+    const std::vector<PacketField> fields = decode_packet(run.block);
+    show_packet(run, fields);
 
     std::vector<VirtualOutput> outputs;
     if (selected && run.info.status == 1) {
         const Controller* controller = nullptr;
         for (const Controller& c : host_.controllers())
             if (c.config.controller_index == run.info.controller) controller = &c;
-        const std::vector<uint8_t> image = host_.save(*selected);
-        DecodedImage decoded = decode_image(image);
-        const DecodedField* pulse = find_field(decoded, "pulse_flags");
+        const DecodedField* pulse = find_field(image, "pulse_flags");
         const bool pulse_on = pulse && !pulse->values.empty() && (pulse->values[0] & 1);
-        outputs = virtual_outputs(decode_packet(run.block), controller ? &controller->config : nullptr, pulse_on);
+        outputs = virtual_outputs(fields, controller ? &controller->config : nullptr, pulse_on);
     }
     virtual_controller_->show(std::move(outputs));
+    return run;
 }
 
 void MainFrame::after_panel_change() {
@@ -397,13 +399,13 @@ bool MainFrame::select_element(int row) {
 }
 
 PacketRun MainFrame::run_element() {
-    PacketRun run;
-    if (Element* selected = host_.selected()) run = host_.run(*selected);
-    refresh_packet();
-    return run;
+    Element* selected = host_.selected();
+    DecodedImage image;
+    if (selected) image = decode_image(host_.save(*selected));
+    return refresh_packet(image);
 }
 
-void MainFrame::show_packet(const PacketRun& run) {
+void MainFrame::show_packet(const PacketRun& run, const std::vector<PacketField>& fields) {
     struct Row {
         wxString offset, name, value;
         uint32_t at, size;
@@ -415,7 +417,7 @@ void MainFrame::show_packet(const PacketRun& run) {
     };
     if (run.info.status == 1) {
         rows.push_back({"", "flags", wxString::Format("0x%08X", run.info.flags), 0, 0});
-        for (const PacketField& field : decode_packet(run.block)) {
+        for (const PacketField& field : fields) {
             const PacketFieldLayout& layout = *field.layout;
             const std::vector<int64_t> values(field.values.begin(), field.values.end());
             const std::string shown = layout.is_text ? "\"" + escape_text(field.text) + "\""
@@ -480,7 +482,6 @@ void MainFrame::replace_job(const Job& job) {
     shown_element_ = nullptr;
     if (!host_.elements().empty()) host_.select(host_.elements().front().get());
     after_panel_change();
-    refresh_views();
 }
 
 bool MainFrame::open_job(const std::string& path, std::string& error) {

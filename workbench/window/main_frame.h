@@ -26,6 +26,7 @@ class wxTextCtrl;
 class HexView;
 class PluginHost;
 class VirtualController;
+struct DecodedImage;
 struct Element;
 
 class MainFrame : public wxFrame {
@@ -84,12 +85,15 @@ private:
     wxWindow* build_packet_page(wxWindow* parent);
     void restore_layout();
     // Replaces every element and the controller set: the panel is rebuilt
-    // for the new capabilities, as the plug-in requires.
+    // for the new capabilities, as the plug-in requires. The views are the
+    // caller's to refresh, once its own state is settled.
     void replace_job(const Job& job);
     void refresh_views();
     void refresh_list();
-    void refresh_packet();
-    void show_packet(const PacketRun& run);
+    // Asks for the selected element's packet and shows it; `image` is that
+    // element's decoded image, for what the packet does not carry.
+    PacketRun refresh_packet(DecodedImage& image);
+    void show_packet(const PacketRun& run, const std::vector<PacketField>& fields);
     void after_panel_change();
     int selected_row() const;
     bool save_or_save_as();
