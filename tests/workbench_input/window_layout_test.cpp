@@ -92,7 +92,7 @@ TEST(SmallScreen, WindowOpensOnA1280x800ScreenWithEverythingOnIt) {
     if (on_small_screen()) GTEST_SKIP() << "this is the child run";
     char self[4096] = {};
     ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
-    const std::string command = "VAXO_SMALL_SCREEN_RUN=1 xvfb-run -a -s '-screen 0 1280x800x24 -nolisten tcp' '" +
+    const std::string command = "VAXO_SMALL_SCREEN_RUN=1 xvfb-run -a -s '-screen 0 1280x800x24 -nolisten tcp -noreset' '" +
                                 std::string(self) + "' --gtest_filter='At1280x800/*:*OpensWithinItsScreen*' 2>&1";
     std::string out;
     FILE* child = popen(command.c_str(), "r");
