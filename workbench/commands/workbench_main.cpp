@@ -8,8 +8,8 @@
 #include <wx/log.h>
 
 #include "workbench/commands/commands.h"
-#include "workbench/host/install_paths.h"
-#include "workbench/host/language.h"
+#include "hostside/host/install_paths.h"
+#include "hostside/host/language.h"
 
 int run_command(const Options& options, std::ostream& out, std::ostream& err) {
     const CommandInfo* command = find_command(options.command);
