@@ -12,8 +12,8 @@
 #include <wx/uiaction.h>
 
 #include "window_fixture.h"
-#include "workbench/formats/image_layout.h"
-#include "workbench/host/plugin_host.h"
+#include "hostside/formats/image_layout.h"
+#include "hostside/host/plugin_host.h"
 
 namespace {
 
