@@ -100,6 +100,21 @@ TEST_F(JobRunTab, ClickingAColumnSelectsItsElementAndMarksIt) {
     EXPECT_FALSE(same_pixels(unmarked, on_screen(view, view->column_rect(1)))) << "the column is not marked";
 }
 
+TEST_F(JobRunTab, DeletingAndUndoingKeepTheRunInStepWithTheJob) {
+    open_example();
+    const JobRun& run = frame_->job_run_view()->run();
+    constexpr int kLaser1 = 0;
+    ASSERT_TRUE(frame_->select_element(2));
+    ASSERT_TRUE(frame_->delete_element());
+    ASSERT_EQ(run.size(), 4u);
+    EXPECT_EQ(port_state_text(kLaser1, run.state(0, kLaser1, 3)), "165");
+    EXPECT_EQ(run.step(2).name, "Level on B");
+    ASSERT_TRUE(frame_->undo());
+    ASSERT_EQ(run.size(), 5u);
+    EXPECT_EQ(port_state_text(kLaser1, run.state(0, kLaser1, 4)), "37");
+    EXPECT_EQ(run.step(2).name, "Laser bit 7 off");
+}
+
 TEST_F(JobRunTab, ThePictureOfTheTabIsExportedFromTheFileMenu) {
     open_example();
     ASSERT_TRUE(frame_->select_element(2));

@@ -4,7 +4,6 @@
 
 #include <wx/dcbuffer.h>
 
-#include "workbench/host/plugin_host.h"
 #include "workbench/run/run_job.h"
 
 JobRunView::JobRunView(wxWindow* parent)
@@ -21,43 +20,49 @@ JobRunView::JobRunView(wxWindow* parent)
         Bind(type, &JobRunView::OnScroll, this);
 }
 
-void JobRunView::forget_job() { elements_.clear(); }
-
-void JobRunView::rebuild(PluginHost& host) {
-    // Steps of elements the old run had are taken over; only new elements
-    // ask the plug-in.
-    std::unordered_map<const Element*, size_t> old;
-    for (size_t k = 0; k < elements_.size(); ++k) old.emplace(elements_[k], k);
-    JobRun fresh(host.controllers());
-    std::vector<const Element*> order;
-    for (const auto& element : host.elements()) {
-        auto found = old.find(element.get());
-        if (found != old.end()) fresh.append(element->name, run_.step(found->second).effect);
-        else fresh.append(element->name, element_effect(host, *element));
-        order.push_back(element.get());
+void JobRunView::rows_changed(const JobModel& job, JobModel::RowsChange change, size_t row) {
+    using Change = JobModel::RowsChange;
+    if (change == Change::everything) effects_.clear();
+    if (change != Change::content) {
+        list_changed_ = true;
+        return;
     }
-    run_ = std::move(fresh);
-    elements_ = std::move(order);
+    effects_.erase(job.id_at(row));
+    reloaded_.push_back(row);
 }
 
-void JobRunView::update(PluginHost& host, const PacketRun* selected_run, bool selected_pulse_on) {
-    const auto& elements = host.elements();
-    const bool same = elements_.size() == elements.size() &&
-                      (elements.empty() || (elements_.front() == elements.front().get() &&
-                                            elements_.back() == elements.back().get()));
-    if (!same) rebuild(host);
-    selected_ = -1;
-    Element* selected = host.selected();
-    if (selected && selected_run) {
-        // The selected element is the one an edit changes: its step is replaced.
-        for (size_t k = 0; k < elements.size(); ++k)
-            if (elements[k].get() == selected) selected_ = static_cast<long>(k);
-        if (selected_ >= 0 && (elements_[selected_] == selected))
-            run_.replace(static_cast<size_t>(selected_), selected->name, step_effect(*selected_run, selected_pulse_on));
+const StepEffect& JobRunView::effect_of(JobModel& job, size_t row) {
+    const uint64_t id = job.id_at(row);
+    auto found = effects_.find(id);
+    if (found == effects_.end())
+        found = effects_.emplace(id, element_effect(job.host(), *job.elements()[row])).first;
+    return found->second;
+}
+
+void JobRunView::rebuild(JobModel& job) {
+    JobRun fresh(job.controllers());
+    for (size_t row = 0; row < job.elements().size(); ++row) fresh.append(job.elements()[row]->name, effect_of(job, row));
+    run_ = std::move(fresh);
+}
+
+void JobRunView::update(JobModel& job, const PacketRun* shown_run, bool shown_pulse_on) {
+    const long shown = job.shown_row();
+    if (shown >= 0 && shown_run) effects_[job.id_at(static_cast<size_t>(shown))] = step_effect(*shown_run, shown_pulse_on);
+    if (list_changed_ || run_.size() != job.elements().size()) {
+        rebuild(job);
+    } else {
+        for (size_t row : reloaded_)
+            if (row < run_.size()) run_.replace(row, job.elements()[row]->name, effect_of(job, row));
+        if (shown >= 0 && shown_run) {
+            const size_t row = static_cast<size_t>(shown);
+            run_.replace(row, job.elements()[row]->name, effect_of(job, row));
+        }
     }
+    list_changed_ = false;
+    reloaded_.clear();
+    selected_ = shown;
     rows_ = timeline_rows(run_);
     if (selected_ >= 0) show_column(static_cast<size_t>(selected_));
-    first_row_ = std::min(first_row_, rows_.empty() ? 0 : rows_.size() - 1);
     update_scrollbars();
     Refresh();
 }

@@ -13,20 +13,20 @@
 #include "workbench/run/job_run.h"
 #include "workbench/window/timeline_drawing.h"
 
-class PluginHost;
-struct Element;
+#include "workbench/job/job_model.h"
 
 class JobRunView : public wxWindow {
 public:
     explicit JobRunView(wxWindow* parent);
 
-    // Follows the host's elements. `selected_run` is the packet the window
-    // just asked for the selected element (null: none selected); a step
-    // whose element is new since the last update asks the plug-in for its
-    // own. After a change of the whole job (open, other controllers) call
-    // forget_job() first, so no step is taken over from the old one.
-    void update(PluginHost& host, const PacketRun* selected_run, bool selected_pulse_on);
-    void forget_job();
+    // What the job model says of its rows (JobModel::on_rows_change); the
+    // work waits for the next update.
+    void rows_changed(const JobModel& job, JobModel::RowsChange change, size_t row);
+    // Brings the run up to date with the job. `shown_run` is the packet the
+    // window just asked for the shown element (null: none shown), which is
+    // the one a panel edit changes; other elements ask the plug-in only
+    // when they are new or were loaded anew.
+    void update(JobModel& job, const PacketRun* shown_run, bool shown_pulse_on);
 
     const JobRun& run() const { return run_; }
     long selected() const { return selected_; }
@@ -39,7 +39,8 @@ public:
     std::function<void(size_t)> on_select;
 
 private:
-    void rebuild(PluginHost& host);
+    const StepEffect& effect_of(JobModel& job, size_t row);
+    void rebuild(JobModel& job);
     void show_column(size_t k);
     void update_scrollbars();
     size_t visible_columns() const;
@@ -53,7 +54,11 @@ private:
     void OnLeftDown(wxMouseEvent&);
 
     JobRun run_;
-    std::vector<const Element*> elements_;  // whose step each is
+    // Each element's step by its id, kept while its image stays; the order
+    // changed since the last update; rows loaded anew since then.
+    std::unordered_map<uint64_t, StepEffect> effects_;
+    bool list_changed_ = true;
+    std::vector<size_t> reloaded_;
     std::vector<TimelineRow> rows_;
     TimelineMetrics metrics_;
     long selected_ = -1;
