@@ -22,7 +22,7 @@ int run_window(const Options& options, std::ostream& err) {
         delete frame;  // no main loop runs that would delete it later
         return 1;
     }
-    if (options.args.empty()) frame->new_element();
+    if (options.args.empty()) frame->new_job();
     frame->Show();
     wxTheApp->SetTopWindow(frame);
     wxTheApp->OnRun();

@@ -60,7 +60,8 @@ void PluginHost::report_controllers(const ControllerSet& set) {
     for (const Controller& controller : controllers_) exports_.set_config_info(&controller.config);
 }
 
-Element* PluginHost::create_element(const std::string& name, wxWindow* window, int32_t& status) {
+Element* PluginHost::create_element(const std::string& name, wxWindow* window, int32_t& status,
+                                    size_t position) {
     auto element = std::make_unique<Element>();
     std::memset(static_cast<void*>(&element->host), 0, sizeof element->host);
     element->host.parent_window = window;
@@ -76,8 +77,9 @@ Element* PluginHost::create_element(const std::string& name, wxWindow* window, i
         return nullptr;
     }
     exports_.set_refresh_callback(&element->host, &host_refresh);
-    elements_.push_back(std::move(element));
-    selected_ = elements_.back().get();  // creation binds the panel to it
+    selected_ = element.get();  // creation binds the panel to it
+    elements_.insert(elements_.begin() + static_cast<std::ptrdiff_t>(std::min(position, elements_.size())),
+                     std::move(element));
     return selected_;
 }
 
@@ -100,9 +102,9 @@ void PluginHost::select(Element* element, uint32_t select_flags) {
     exports_.select(element ? &element->host : nullptr, select_flags, 1);
 }
 
-void PluginHost::load(Element& element, const std::vector<uint8_t>& image) {
+int32_t PluginHost::load(Element& element, const std::vector<uint8_t>& image) {
     const PluginActivity during("during vaxo_set_loaded_data");
-    exports_.set_loaded_data(&element.host, static_cast<uint32_t>(image.size()), image.data());
+    return exports_.set_loaded_data(&element.host, static_cast<uint32_t>(image.size()), image.data());
 }
 
 std::vector<uint8_t> PluginHost::save(Element& element) {
