@@ -8,7 +8,7 @@
 
 #include "workbench/commands/commands.h"
 #include "workbench/commands/validate_options.h"
-#include "workbench/formats/ini_text.h"
+#include "hostside/formats/ini_text.h"
 
 namespace {
 
