@@ -11,7 +11,7 @@
 #include <wx/spinctrl.h>
 #include <wx/uiaction.h>
 
-#include "window_fixture.h"
+#include "tests/workbench_input/window_fixture.h"
 #include "hostside/formats/image_layout.h"
 #include "hostside/host/plugin_host.h"
 
