@@ -324,7 +324,7 @@ PacketRun MainFrame::refresh_packet(DecodedImage& image) {
     show_packet(run, fields);
 
     std::vector<VirtualOutput> outputs;
-    if (selected && run.info.status == 1) {
+    if (selected && run.info.status == VAXO_OK) {
         const Controller* controller = nullptr;
         for (const Controller& c : host_.controllers())
             if (c.config.controller_index == run.info.controller) controller = &c;
@@ -408,7 +408,7 @@ void MainFrame::show_packet(const PacketRun& run, const std::vector<PacketField>
         {"", "controller", wxString::Format("%u", run.info.controller), 0, 0},
         {"", "code", wxString::Format("%d", run.info.code), 0, 0},
     };
-    if (run.info.status == 1) {
+    if (run.info.status == VAXO_OK) {
         rows.push_back({"", "flags", wxString::Format("0x%08X", run.info.flags), 0, 0});
         for (const PacketField& field : fields) {
             const PacketFieldLayout& layout = *field.layout;
