@@ -1,12 +1,12 @@
 // `vaxo-workbench run` as a user meets it: the built program on a job file,
 // its report, JSON, VCD and picture, and its mistakes.
-#include "workbench_fixture.h"
+#include "tests/workbench/workbench_fixture.h"
 
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
-#include "support/run_example_job.h"
+#include "tests/support/run_example_job.h"
 #include "workbench/window/timeline_drawing.h"
 
 namespace {
