@@ -3,6 +3,7 @@
 // that grows with the job shows as a ratio. The window is the real one, on
 // the X server, driven through its own flows; a panel edit goes through the
 // plug-in's event handler as a click would.
+#include <algorithm>
 #include <cstdio>
 #include <malloc.h>
 #include <memory>
@@ -12,7 +13,7 @@
 #include <wx/app.h>
 #include <wx/checkbox.h>
 #include <wx/init.h>
-#include <wx/listbox.h>
+#include "workbench/window/element_list.h"
 #include <wx/memconf.h>
 #include <wx/panel.h>
 
@@ -42,16 +43,18 @@ void settle() {
     for (int i = 0; i < 3; ++i) wxTheApp->Yield(true);
 }
 
-// A shown window with a job of `count` elements.
+// A shown window with a job of `count` elements: up to what a job file may
+// hold opened from one, the rest duplicated.
 struct Window {
     explicit Window(size_t count) {
         host.report_controllers(builtin_controllers());
         frame = new MainFrame(host, &settings);
         frame->Show();
-        const std::string path = job_file(count);
+        const std::string path = job_file(std::min<size_t>(count, 50000));
         std::string error;
         if (!frame->open_job(path, error)) std::fprintf(stderr, "%s\n", error.c_str());
         std::remove(path.c_str());
+        while (host.elements().size() < count) frame->new_element();
         settle();
     }
     ~Window() {
