@@ -13,8 +13,8 @@
 
 #include <wx/init.h>
 
-#include "bench_support.h"
-#include "qelt.h"
+#include "bench/bench_support.h"
+#include <vaxo/qelt.h>
 
 namespace {
 

@@ -15,9 +15,9 @@
 
 #include <wx/init.h>
 
-#include "bench_support.h"
-#include "workbench/formats/job_file.h"
-#include "workbench/host/plugin_host.h"
+#include "bench/bench_support.h"
+#include "hostside/formats/job_file.h"
+#include "hostside/host/plugin_host.h"
 
 namespace {
 
