@@ -247,9 +247,22 @@ const std::vector<CommandInfo> kCommands = {
        wxCMD_LINE_VAL_STRING, 0},
       parameter("OUT")},
      command_screenshot},
+    {"run", "what the controllers' outputs are after each element of a job: text, JSON, VCD, a picture", false,
+     {kJson, kControllers, kPlugin,
+      {wxCMD_LINE_OPTION, nullptr, "vcd", "run: write the outputs over the job as a VCD for waveform viewers",
+       wxCMD_LINE_VAL_STRING, 0},
+      {wxCMD_LINE_OPTION, nullptr, "picture",
+       "run: write the timeline as a picture (SVG for .svg, else PNG, JPEG, ... by the extension; needs a display)",
+       wxCMD_LINE_VAL_STRING, 0},
+      parameter("JOB")},
+     command_run, run_usage_text, run_needs_display},
     {"validate", "host-contract checks of a plug-in library through its twelve exports", false, validate_entries(),
      command_validate, validate_checks_text},
 };
+
+bool command_needs_display(const CommandInfo& command, const Options& options) {
+    return command.needs_display || (command.needs_display_with && command.needs_display_with(options));
+}
 
 const CommandInfo* find_command(const std::string& name) {
     for (const CommandInfo& command : kCommands)
