@@ -3,6 +3,7 @@
 #include "workbench/formats/image_layout.h"
 #include "workbench/host/install_paths.h"
 #include "workbench/host/language.h"
+#include "workbench/host/plugin_guard.h"
 #include "workbench/formats/input_file.h"
 
 Session::~Session() { host.reset(); }  // elements go before the library's users do
@@ -19,8 +20,11 @@ bool open_session(const Options& options, Session& session, std::string& error) 
     ControllerSet controllers;
     if (!options_controllers(options, controllers, error)) return false;
     if (!set_panel_language(options.lang, workbench_locale_dir(), error)) return false;
-    session.library = std::make_unique<PluginLibrary>(options.plugin_path.empty() ? workbench_plugin_path()
-                                                                                  : options.plugin_path);
+    {
+        const PluginActivity loading("while loading");
+        session.library = std::make_unique<PluginLibrary>(options.plugin_path.empty() ? workbench_plugin_path()
+                                                                                      : options.plugin_path);
+    }
     if (!session.library->ok()) {
         error = session.library->error();
         return false;

@@ -2,12 +2,17 @@
 // block library's 32-byte header and a 464-byte big-endian data area.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 constexpr uint32_t kPacketHeaderSize = 32;
 constexpr uint32_t kPacketAreaSize = 464;
+// The block the plug-in asks the data block library for, as its header shows it.
+constexpr uint8_t kPacketBlockCodeA = 7;
+constexpr uint8_t kPacketBlockCodeB = 6;
+constexpr size_t kPacketDataSizeOffset = 12;
 
 struct PacketFieldLayout {
     const char* name;

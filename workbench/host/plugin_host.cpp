@@ -4,19 +4,23 @@
 #include <cstring>
 #include <wx/bitmap.h>
 
-#include "hostlib/qelt/qelt.h"
+#include "workbench/host/plugin_guard.h"
+#include "workbench/host/plugin_results.h"
 
 namespace {
 
-// The refresh context of every element is the Element itself.
+// The refresh context of every element is the Element itself. Nothing may
+// unwind into the plug-in's frames: a broken result met while handling the
+// refresh ends the process with the report.
 extern "C" void host_refresh(uint64_t context, HostInstance*) {
     auto* element = reinterpret_cast<Element*>(context);
     element->changed = true;
-    if (element->owner->on_refresh) element->owner->on_refresh(*element);
+    try {
+        if (element->owner->on_refresh) element->owner->on_refresh(*element);
+    } catch (const std::exception& failure) {
+        end_with_report(failure.what());
+    }
 }
-
-// The data block library's header keeps the data size at offset 12 (qelt.h).
-constexpr size_t kHeaderDataSizeOffset = 12;
 
 }  // namespace
 
@@ -36,7 +40,10 @@ ElementType PluginHost::element_type() const {
     std::memset(static_cast<void*>(parameters.host_private_0), 0, sizeof parameters.host_private_0);
     parameters.large_icon = parameters.small_icon = nullptr;
     parameters.element_flags = parameters.element_group = 0;
-    exports_.get_ui_parameters(&parameters);
+    {
+        const PluginActivity during("during vaxo_get_ui_parameters");
+        exports_.get_ui_parameters(&parameters);
+    }
     ElementType type;
     type.name = parameters.name.utf8_string();
     type.description = parameters.description.utf8_string();
@@ -49,10 +56,12 @@ ElementType PluginHost::element_type() const {
 
 void PluginHost::report_controllers(const ControllerSet& set) {
     controllers_ = set;
+    const PluginActivity during("during vaxo_set_config_info");
     for (const Controller& controller : controllers_) exports_.set_config_info(&controller.config);
 }
 
-Element* PluginHost::create_element(const std::string& name, wxWindow* window, int32_t& status) {
+Element* PluginHost::create_element(const std::string& name, wxWindow* window, int32_t& status,
+                                    size_t position) {
     auto element = std::make_unique<Element>();
     std::memset(static_cast<void*>(&element->host), 0, sizeof element->host);
     element->host.parent_window = window;
@@ -60,6 +69,7 @@ Element* PluginHost::create_element(const std::string& name, wxWindow* window, i
     element->host.refresh_context = reinterpret_cast<uint64_t>(element.get());
     element->name = name;
     element->owner = this;
+    const PluginActivity during("during vaxo_create_instance");
     status = exports_.create_instance(&element->host);
     if (!element->host.plugin_data) return nullptr;  // nothing of the plug-in's to free
     if (status != 1) {
@@ -67,14 +77,16 @@ Element* PluginHost::create_element(const std::string& name, wxWindow* window, i
         return nullptr;
     }
     exports_.set_refresh_callback(&element->host, &host_refresh);
-    elements_.push_back(std::move(element));
-    selected_ = elements_.back().get();  // creation binds the panel to it
+    selected_ = element.get();  // creation binds the panel to it
+    elements_.insert(elements_.begin() + static_cast<std::ptrdiff_t>(std::min(position, elements_.size())),
+                     std::move(element));
     return selected_;
 }
 
 void PluginHost::delete_element(Element* element) {
     auto it = std::find_if(elements_.begin(), elements_.end(), [&](const auto& e) { return e.get() == element; });
     if (it == elements_.end()) return;
+    const PluginActivity during("during vaxo_delete_instance");
     if (selected_ == element) {
         exports_.select(nullptr, 0, 0);  // no event may reach the freed record
         selected_ = nullptr;
@@ -86,30 +98,31 @@ void PluginHost::delete_element(Element* element) {
 
 void PluginHost::select(Element* element, uint32_t select_flags) {
     selected_ = element;
+    const PluginActivity during("during vaxo_select");
     exports_.select(element ? &element->host : nullptr, select_flags, 1);
 }
 
-void PluginHost::load(Element& element, const std::vector<uint8_t>& image) {
-    exports_.set_loaded_data(&element.host, static_cast<uint32_t>(image.size()), image.data());
+int32_t PluginHost::load(Element& element, const std::vector<uint8_t>& image) {
+    const PluginActivity during("during vaxo_set_loaded_data");
+    return exports_.set_loaded_data(&element.host, static_cast<uint32_t>(image.size()), image.data());
 }
 
 std::vector<uint8_t> PluginHost::save(Element& element) {
+    const PluginActivity during("during vaxo_get_save_data");
     uint32_t length = 0;
     const uint8_t* data = exports_.get_save_data(&element.host, &length);
-    return data ? std::vector<uint8_t>(data, data + length) : std::vector<uint8_t>();
+    return checked_save_data(data, length);
 }
 
 PacketRun PluginHost::run(Element& element) {
+    const PluginActivity during("during vaxo_get_bin_value");
     PacketRun run;
     OutputPacket* packet = nullptr;
     run.info.status = exports_.get_bin_value(&element.host, &run.info.flags, &packet, &run.info.controller,
                                              &run.info.code);
-    if (run.info.status == 1 && packet) {
-        const uint8_t* bytes = qelt_bin_bytes(packet);
-        uint32_t data_size = 0;
-        std::memcpy(&data_size, bytes + kHeaderDataSizeOffset, sizeof data_size);
-        const uint32_t size = kPacketHeaderSize + std::min(data_size, kPacketAreaSize);
-        run.block.assign(bytes, bytes + size);
+    if (run.info.status == 1) {
+        run.block = checked_packet(packet);
+        const PluginActivity releasing("during vaxo_release_bin_data");
         exports_.release_bin_data(&element.host);
     }
     return run;
@@ -117,5 +130,6 @@ PacketRun PluginHost::run(Element& element) {
 
 int32_t PluginHost::reset_gui() {
     selected_ = nullptr;
+    const PluginActivity during("during vaxo_reset_gui");
     return exports_.reset_gui();
 }

@@ -51,16 +51,19 @@ public:
     void report_controllers(const ControllerSet& set);
     const ControllerSet& controllers() const { return controllers_; }
 
-    // A new element whose panel goes into `window` (null: none). Null with
-    // `status` set when the plug-in refused.
-    Element* create_element(const std::string& name, wxWindow* window, int32_t& status);
+    // A new element whose panel goes into `window` (null: none), placed at
+    // `position` in the list (past the end: last). Null with `status` set
+    // when the plug-in refused.
+    Element* create_element(const std::string& name, wxWindow* window, int32_t& status,
+                            size_t position = SIZE_MAX);
     // Releases nothing but the element: its packet is never outstanding here.
     void delete_element(Element* element);
     // Binds and shows the element (null: none) with selected = 1.
     void select(Element* element, uint32_t select_flags = 0);
     Element* selected() const { return selected_; }
 
-    void load(Element& element, const std::vector<uint8_t>& image);
+    // The plug-in's result (1: loaded).
+    int32_t load(Element& element, const std::vector<uint8_t>& image);
     // A copy of the save buffer, taken before anything else can overwrite it.
     std::vector<uint8_t> save(Element& element);
     // Asks for the packet, copies it, and releases it at once.
