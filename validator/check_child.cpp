@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "hostkit/plugin_library.h"
+#include "hostside/host/plugin_library.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "workbench/formats/output_file.h"
+#include "hostside/formats/output_file.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include <memory>
 
 #include "tests/workbench/workbench_fixture.h"
-#include "plugin/output_flags.h"
-#include "workbench/formats/input_file.h"
-#include "workbench/formats/job_file.h"
-#include "workbench/job/job_model.h"
-#include "hostlib/qeltwx/qeltwx.h"
+#include <vaxo/output_flags.h>
+#include "hostside/formats/input_file.h"
+#include "hostside/formats/job_file.h"
+#include "hostside/job/job_model.h"
+#include <vaxo/qeltwx.h>
 
 namespace {
 

@@ -2,7 +2,7 @@
 // bad result, a print, an exit, closed descriptors or a changed working
 // directory while loading. Each is reported or kept away from the results,
 // never a crash and never a silent success.
-#include "workbench_fixture.h"
+#include "tests/workbench/workbench_fixture.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

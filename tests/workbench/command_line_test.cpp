@@ -1,14 +1,14 @@
 // The built program on the command line, without a display: what each kind
 // of command line gives, inputs that are not what they seem, outputs that
 // must not be replaced, and JSON a parser takes.
-#include "workbench_fixture.h"
+#include "tests/workbench/workbench_fixture.h"
 
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
-#include "plugin/output_flags.h"
-#include "workbench/formats/output_names.h"
+#include <vaxo/output_flags.h>
+#include "hostside/formats/output_names.h"
 
 namespace {
 

@@ -1,17 +1,17 @@
 // The job run: short jobs of images made with the workbench's own encoder,
 // run through the plug-in's exports, and the state of every output after
 // each step; the VCD of the same jobs read back gives the same states.
-#include "workbench_fixture.h"
+#include "tests/workbench/workbench_fixture.h"
 
 #include <map>
 #include <sstream>
 
-#include "hostkit/controller_description.h"
-#include "plugin/output_flags.h"
+#include "hostside/host/controller_description.h"
+#include <vaxo/output_flags.h>
 #include "workbench/commands/session.h"
-#include "workbench/run/run_job.h"
-#include "workbench/run/run_report.h"
-#include "workbench/run/run_vcd.h"
+#include "hostside/run/run_job.h"
+#include "hostside/run/run_report.h"
+#include "hostside/run/run_vcd.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Saving: a save stopped at any step leaves the old file whole or the new one
 // whole; targets that are not regular files are refused; links are followed.
-#include "workbench_fixture.h"
+#include "tests/workbench/workbench_fixture.h"
 
 #include <csignal>
 #include <dirent.h>
@@ -9,7 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "workbench/formats/output_file.h"
+#include "hostside/formats/output_file.h"
 
 namespace {
 

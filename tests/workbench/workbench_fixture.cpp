@@ -1,4 +1,4 @@
-#include "workbench_fixture.h"
+#include "tests/workbench/workbench_fixture.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -10,9 +10,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "support/plugin_loader.h"
+#include "tests/support/plugin_loader.h"
 #include "workbench/commands/command_line.h"
-#include "workbench/formats/image_layout.h"
+#include "hostside/formats/image_layout.h"
 
 using Bytes = std::vector<uint8_t>;
 

@@ -4,8 +4,8 @@
 #include "workbench/commands/commands.h"
 #include "workbench/window/main_frame.h"
 #include "workbench/commands/session.h"
-#include "workbench/host/plugin_guard.h"
-#include "workbench/host/plugin_results.h"
+#include "hostside/host/plugin_guard.h"
+#include "hostside/host/plugin_results.h"
 
 namespace {
 

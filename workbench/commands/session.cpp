@@ -1,10 +1,10 @@
 #include "workbench/commands/session.h"
 
-#include "workbench/formats/image_layout.h"
-#include "workbench/host/install_paths.h"
-#include "workbench/host/language.h"
-#include "workbench/host/plugin_guard.h"
-#include "workbench/formats/input_file.h"
+#include "hostside/formats/image_layout.h"
+#include "hostside/host/install_paths.h"
+#include "hostside/host/language.h"
+#include "hostside/formats/input_file.h"
+#include "hostside/host/plugin_guard.h"
 
 Session::~Session() { host.reset(); }  // elements go before the library's users do
 

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "workbench/commands/command_line.h"
-#include "workbench/formats/controller_set.h"
-#include "workbench/formats/image_file.h"
-#include "hostlib/qeltwx/qeltwx.h"
-#include "workbench/host/plugin_host.h"
-#include "hostkit/plugin_library.h"
+#include "hostside/formats/controller_set.h"
+#include "hostside/formats/image_file.h"
+#include <vaxo/qeltwx.h>
+#include "hostside/host/plugin_host.h"
+#include "hostside/host/plugin_library.h"
 
 struct Session {
     std::unique_ptr<PluginLibrary> library;

@@ -11,11 +11,11 @@
 #include <wx/log.h>
 
 #include "workbench/commands/commands.h"
+#include "hostside/host/install_paths.h"
+#include "hostside/host/language.h"
 #include "workbench/commands/standard_streams.h"
-#include "workbench/host/plugin_guard.h"
-#include "workbench/host/plugin_results.h"
-#include "workbench/host/install_paths.h"
-#include "workbench/host/language.h"
+#include "hostside/host/plugin_guard.h"
+#include "hostside/host/plugin_results.h"
 
 int run_command(const Options& options, std::ostream& out, std::ostream& err) {
     const CommandInfo* command = find_command(options.command);

@@ -24,10 +24,10 @@
 #include <wx/textctrl.h>
 #include <wx/textdlg.h>
 
-#include "workbench/formats/image_file.h"
-#include "workbench/formats/image_layout.h"
-#include "workbench/formats/report.h"
-#include "workbench/host/plugin_host.h"
+#include "hostside/formats/image_file.h"
+#include "hostside/formats/image_layout.h"
+#include "hostside/formats/report.h"
+#include "hostside/host/plugin_host.h"
 #include "workbench/window/controllers_text.h"
 #include "workbench/window/hex_view.h"
 #include "workbench/window/virtual_controller.h"

@@ -9,9 +9,9 @@
 
 #include <wx/frame.h>
 
-#include "workbench/formats/job_file.h"
-#include "workbench/formats/packet_layout.h"
-#include "workbench/job/job_model.h"
+#include "hostside/formats/job_file.h"
+#include "hostside/formats/packet_layout.h"
+#include "hostside/job/job_model.h"
 #include "workbench/window/window_dialogs.h"
 
 class wxButton;

@@ -15,7 +15,7 @@
 #include <map>
 #include <unistd.h>
 
-#include "hostkit/plugin_library.h"
+#include "hostside/host/plugin_library.h"
 
 #define FAULT_stale_load 1
 #define FAULT_double_refresh 2

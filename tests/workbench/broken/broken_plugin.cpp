@@ -19,8 +19,8 @@
 #include <cstring>
 #include <unistd.h>
 
-#include "hostkit/plugin_library.h"
-#include "hostlib/qelt/qelt.h"
+#include "hostside/host/plugin_library.h"
+#include <vaxo/qelt.h>
 
 #define FAULT_save_null 1
 #define FAULT_save_null_full 2
