@@ -1,11 +1,20 @@
 // Writing an output file so that a crash or a kill at any moment leaves
-// either the old file whole or the new one whole, never a mix or nothing:
-// a temporary file in the same folder is written, flushed to the disk and
-// renamed over the target, and the folder is flushed so the rename lasts.
+// either the old file whole or the new one whole, never a mix or nothing,
+// and no stray file: the new contents go into an unnamed file in the same
+// folder (O_TMPFILE), flushed to the disk, linked in under a temporary name
+// and renamed over the target at once; the folder is flushed so the rename
+// lasts. Where the file system has no unnamed files, a named temporary is
+// written instead; each one is locked while its save runs, so a later save
+// of the same target removes those a killed save left behind.
+//
+// The folder is reached once and every name is taken relative to it, so a
+// target name of up to NAME_MAX bytes, or a path near PATH_MAX, is saved;
+// the name's bytes are used as they are.
 //
 // The target keeps its permissions. A symlink is written through, to the
 // file it names; a target that exists and is not a regular file (a device,
-// a FIFO, a directory) is refused and left alone.
+// a FIFO, a directory) is refused and left alone, and so is one without
+// write permission, as an editor would.
 #pragma once
 
 #include <functional>
@@ -20,3 +29,6 @@ enum class SaveStep { temporary_created, half_written, written, synced, renamed,
 // Called before each step; returning false makes the step fail as a full
 // disk would. Null (the default) for no hook. Tests only.
 void set_save_step_hook(std::function<bool(SaveStep)> hook);
+// False: saves behave as on a file system without unnamed files, and write
+// a named temporary. Tests only.
+void set_unnamed_temporaries(bool allowed);

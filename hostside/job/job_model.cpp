@@ -192,6 +192,7 @@ Element* JobModel::insert(size_t row, const Saved& saved, uint64_t id, std::stri
     }
     if (shown_row_ >= static_cast<long>(row)) ++shown_row_;
     ids_.insert(ids_.begin() + static_cast<std::ptrdiff_t>(row), id);
+    rows_changed(RowsChange::list);
     if (!saved.image.empty()) {
         const int32_t loaded = host_.load(*element, saved.image);
         if (loaded != 1) {
@@ -215,6 +216,7 @@ JobModel::Saved JobModel::remove(size_t row) {
         --shown_row_;
     host_.delete_element(element);
     ids_.erase(ids_.begin() + static_cast<std::ptrdiff_t>(row));
+    rows_changed(RowsChange::list);
     return saved;
 }
 
@@ -222,9 +224,13 @@ void JobModel::set_image(size_t row, const std::vector<uint8_t>& image) {
     Element& element = *elements()[row];
     host_.load(element, image);
     if (seen_ == &element) seen_image_ = image;
+    rows_changed(RowsChange::content, row);
 }
 
-void JobModel::set_name(size_t row, const std::string& name) { elements()[row]->name = name; }
+void JobModel::set_name(size_t row, const std::string& name) {
+    elements()[row]->name = name;
+    rows_changed(RowsChange::content, row);
+}
 
 bool JobModel::replace(const Job& job, std::string& error) {
     Job old = this->job();
@@ -260,6 +266,7 @@ bool JobModel::rebuild(const Job& job, const std::vector<uint64_t>& ids, long sh
 }
 
 void JobModel::clear_elements() {
+    rows_changed(RowsChange::everything);
     host_.select(nullptr);
     seen_ = nullptr;
     shown_row_ = -1;
@@ -341,6 +348,10 @@ long JobModel::row_of(const Element* element) const {
     for (size_t i = 0; i < all.size(); ++i)
         if (all[i].get() == element) return static_cast<long>(i);
     return -1;
+}
+
+void JobModel::rows_changed(RowsChange change, size_t row) {
+    if (on_rows_change) on_rows_change(change, row);
 }
 
 void JobModel::changed_now() {

@@ -94,6 +94,16 @@ public:
     // callback, where the window must not yet touch the panel.
     std::function<void(bool in_callback)> on_change;
 
+    // For views that keep something per element (the job run), called as
+    // it happens: rows inserted or removed (`list`), one row's image or
+    // name set anew (`content`, with its row), or every element loaded
+    // anew (`everything`: open, other controllers). Panel edits of the shown
+    // element come through on_change alone.
+    enum class RowsChange { list, content, everything };
+    std::function<void(RowsChange change, size_t row)> on_rows_change;
+    // An element's id: stays with it across edits, a delete and its undo.
+    uint64_t id_at(size_t row) const { return ids_[row]; }
+
     // One element as a step keeps it: its name and saved image.
     struct Saved {
         std::string name;
@@ -113,7 +123,6 @@ private:
     bool rebuild(const Job& job, const std::vector<uint64_t>& ids, long shown, std::string& error);
     void clear_elements();
     void show_row(long row);
-    uint64_t id_at(size_t row) const { return ids_[row]; }
 
     // Runs and records a step; false (step dropped) when it did nothing.
     bool submit(std::unique_ptr<JobStep> step, std::string& error);
@@ -124,6 +133,7 @@ private:
     void on_panel_edit(Element& element);
     long row_of(const Element* element) const;
     void changed_now();
+    void rows_changed(RowsChange change, size_t row = 0);
 
     PluginHost& host_;
     PanelSlot panel_;

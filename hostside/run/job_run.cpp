@@ -143,6 +143,13 @@ bool JobRun::drives(uint32_t controller, int port) const {
     return false;
 }
 
+bool JobRun::drives_bit(uint32_t controller, int port, int bit) const {
+    auto found = tracks_.find(controller);
+    if (found == tracks_.end()) return false;
+    const std::vector<Track>& bits = found->second.ports[port];
+    return bit >= 0 && bit < static_cast<int>(bits.size()) && !bits[bit].empty();
+}
+
 bool JobRun::fires_pulse(uint32_t controller) const {
     auto found = tracks_.find(controller);
     return found != tracks_.end() && !found->second.pulse.empty();

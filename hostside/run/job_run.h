@@ -54,6 +54,8 @@ public:
     std::vector<uint32_t> controllers_used() const;
     // Whether any step drives port `port` (kRunPorts row) of the controller.
     bool drives(uint32_t controller, int port) const;
+    // Whether any step changes that bit of a bit-wise port (bit 0 for a value port).
+    bool drives_bit(uint32_t controller, int port, int bit) const;
     bool fires_pulse(uint32_t controller) const;
     bool sends_serial(uint32_t controller, int line) const;
 

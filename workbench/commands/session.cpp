@@ -16,9 +16,10 @@ bool options_controllers(const Options& options, ControllerSet& set, std::string
     return load_controller_file(options.controllers_file, set, error);
 }
 
-bool open_session(const Options& options, Session& session, std::string& error) {
+bool open_session(const Options& options, Session& session, std::string& error, const ControllerSet* given) {
     ControllerSet controllers;
-    if (!options_controllers(options, controllers, error)) return false;
+    if (given) controllers = *given;
+    else if (!options_controllers(options, controllers, error)) return false;
     if (!set_panel_language(options.lang, workbench_locale_dir(), error)) return false;
     {
         const PluginActivity loading("while loading");

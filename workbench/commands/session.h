@@ -22,7 +22,9 @@ struct Session {
 
 // Loads the plug-in (--plugin or the default), the panel language (--lang)
 // and the controllers (--controllers or the built-in set), and reports them.
-bool open_session(const Options& options, Session& session, std::string& error);
+// `controllers`, when given, is reported instead of what the options name.
+bool open_session(const Options& options, Session& session, std::string& error,
+                  const ControllerSet* controllers = nullptr);
 
 // The controller set the options name.
 bool options_controllers(const Options& options, ControllerSet& set, std::string& error);

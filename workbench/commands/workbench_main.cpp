@@ -37,7 +37,7 @@ bool start_wx(const Options& options, const CommandInfo& command, char* program)
     // wxWidgets sees only the program name: the command line is ours.
     int wx_argc = 1;
     char* wx_argv[] = {program, nullptr};
-    if (!command.needs_display) {
+    if (!command_needs_display(command, options)) {
         wxApp::SetInstance(new wxAppConsole);
         if (wxEntryStart(wx_argc, wx_argv)) return true;
         std::cerr << "vaxo-workbench: cannot initialise wxWidgets\n";
@@ -49,7 +49,7 @@ bool start_wx(const Options& options, const CommandInfo& command, char* program)
     wxLog::EnableLogging(true);
     if (!started) {
         std::cerr << "vaxo-workbench: " << options.command
-                  << " needs a display (is DISPLAY set? try xvfb-run); inspect, upgrade and packet do not\n";
+                  << " needs a display (is DISPLAY set? try xvfb-run); inspect, upgrade, packet and run without --picture do not\n";
         return false;
     }
     wxInitAllImageHandlers();

@@ -30,6 +30,8 @@
 #include "hostside/host/plugin_host.h"
 #include "workbench/window/controllers_text.h"
 #include "workbench/window/hex_view.h"
+#include "workbench/window/job_run_view.h"
+#include "workbench/window/timeline_drawing.h"
 #include "workbench/window/virtual_controller.h"
 #include "workbench/window/window_settings.h"
 #include "workbench/window/window_text.h"
@@ -46,6 +48,7 @@ enum {
     ID_LOAD_CONTROLLERS,
     ID_IMPORT_IMAGE,
     ID_EXPORT_IMAGE,
+    ID_EXPORT_RUN_PICTURE,
 };
 
 // What the window asks for when there is room: wide enough for the element
@@ -98,6 +101,7 @@ MainFrame::MainFrame(PluginHost& host, wxConfigBase* settings)
     notebook_->AddPage(image_view_, _("Saved image"));
     controllers_view_ = monospace_view(notebook_, wxTE_WORDWRAP);
     notebook_->AddPage(controllers_view_, _("Controllers"));
+    notebook_->AddPage(build_job_run_page(notebook_), _("Job run"));
 
     main_split_->SplitVertically(left, work_split_, left->GetBestSize().x + 12);
     work_split_->SplitVertically(panel_scroller_, notebook_, 380);
@@ -110,6 +114,9 @@ MainFrame::MainFrame(PluginHost& host, wxConfigBase* settings)
                         laid_out_children_ = 0;
                     }};
     job_ = std::make_unique<JobModel>(host_, std::move(panel));
+    job_->on_rows_change = [this](JobModel::RowsChange change, size_t row) {
+        job_run_view_->rows_changed(*job_, change, row);
+    };
     job_->on_change = [this](bool in_callback) {
         // The plug-in calls from inside its event handler: update afterwards.
         if (in_callback)
@@ -131,6 +138,7 @@ MainFrame::MainFrame(PluginHost& host, wxConfigBase* settings)
     Bind(wxEVT_MENU, &MainFrame::OnSaveAs, this, wxID_SAVEAS);
     Bind(wxEVT_MENU, &MainFrame::OnImportImage, this, ID_IMPORT_IMAGE);
     Bind(wxEVT_MENU, &MainFrame::OnExportImage, this, ID_EXPORT_IMAGE);
+    Bind(wxEVT_MENU, &MainFrame::OnExportRunPicture, this, ID_EXPORT_RUN_PICTURE);
     Bind(wxEVT_MENU, &MainFrame::OnLoadControllers, this, ID_LOAD_CONTROLLERS);
     Bind(wxEVT_MENU, &MainFrame::OnQuit, this, wxID_EXIT);
     Bind(wxEVT_BUTTON, &MainFrame::OnNew, this, ID_NEW);
@@ -186,6 +194,7 @@ void MainFrame::build_menu() {
     file->AppendSeparator();
     file->Append(ID_IMPORT_IMAGE, _("&Import element image..."));
     file->Append(ID_EXPORT_IMAGE, _("&Export element image..."));
+    file->Append(ID_EXPORT_RUN_PICTURE, _("E&xport job run picture..."));
     file->AppendSeparator();
     file->Append(ID_LOAD_CONTROLLERS, _("Load &controllers...") + "\tCtrl+L");
     file->AppendSeparator();
@@ -270,6 +279,19 @@ wxWindow* MainFrame::build_packet_page(wxWindow* parent) {
     return page;
 }
 
+wxWindow* MainFrame::build_job_run_page(wxWindow* parent) {
+    auto* page = new wxPanel(parent);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(new wxStaticText(page, wxID_ANY,
+                                _("Every column is one element: the outputs after it runs. Click a column to select its element.")),
+               0, wxALL, 4);
+    job_run_view_ = new JobRunView(page);
+    job_run_view_->on_select = [this](size_t k) { select_element(static_cast<int>(k)); };
+    sizer->Add(job_run_view_, 1, wxEXPAND);
+    page->SetSizer(sizer);
+    return page;
+}
+
 bool MainFrame::has_unsaved_changes() const { return job_->changed(); }
 
 void MainFrame::refresh_list() {
@@ -323,13 +345,14 @@ PacketRun MainFrame::refresh_packet(DecodedImage& image) {
     const std::vector<PacketField> fields = decode_packet(run.block);
     show_packet(run, fields);
 
+    const DecodedField* pulse = find_field(image, "pulse_flags");
+    const bool pulse_on = pulse && !pulse->values.empty() && (pulse->values[0] & 1);
+    job_run_view_->update(*job_, selected ? &run : nullptr, pulse_on);
     std::vector<VirtualOutput> outputs;
     if (selected && run.info.status == 1) {
         const Controller* controller = nullptr;
         for (const Controller& c : host_.controllers())
             if (c.config.controller_index == run.info.controller) controller = &c;
-        const DecodedField* pulse = find_field(image, "pulse_flags");
-        const bool pulse_on = pulse && !pulse->values.empty() && (pulse->values[0] & 1);
         outputs = virtual_outputs(fields, controller ? &controller->config : nullptr, pulse_on);
     }
     virtual_controller_->show(std::move(outputs));
@@ -472,6 +495,10 @@ bool MainFrame::export_image(const std::string& path, std::string& error) {
     return write_image_file(path, host_.save(*selected), error);
 }
 
+bool MainFrame::export_run_picture(const std::string& path, std::string& error) {
+    return save_timeline_picture(job_run_view_->run(), job_run_view_->selected(), path, error);
+}
+
 bool MainFrame::settle_unsaved_changes(const wxString& action) {
     if (!has_unsaved_changes()) return true;
     switch (dialogs_.ask_save(this, action)) {
@@ -599,6 +626,14 @@ void MainFrame::OnExportImage(wxCommandEvent&) {
     if (path.empty()) return;
     std::string error;
     if (!export_image(path.utf8_string(), error)) report_error(error, _("Cannot export the image"), false);
+}
+
+void MainFrame::OnExportRunPicture(wxCommandEvent&) {
+    const wxString path = dialogs_.choose_file(this, _("Export job run picture"),
+                                               _("Pictures (*.png;*.svg)|*.png;*.svg|All files|*"), "job-run.png", true);
+    if (path.empty()) return;
+    std::string error;
+    if (!export_run_picture(path.utf8_string(), error)) report_error(error, _("Cannot export the picture"), false);
 }
 
 void MainFrame::OnLoadControllers(wxCommandEvent&) {

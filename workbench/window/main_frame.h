@@ -25,6 +25,7 @@ class wxScrolledWindow;
 class wxSplitterWindow;
 class wxTextCtrl;
 class HexView;
+class JobRunView;
 class PluginHost;
 class VirtualController;
 struct DecodedImage;
@@ -56,6 +57,8 @@ public:
     Element* import_image(const std::string& path, std::string& error);
     // The shown element's version 7 image, written atomically.
     bool export_image(const std::string& path, std::string& error);
+    // The job run's timeline as a picture (SVG or a raster format).
+    bool export_run_picture(const std::string& path, std::string& error);
 
     // Unsaved changes in any element or in the element list.
     bool has_unsaved_changes() const;
@@ -81,6 +84,7 @@ public:
     wxNotebook* notebook() const { return notebook_; }
     wxTextCtrl* controllers_view() const { return controllers_view_; }
     wxTextCtrl* image_view() const { return image_view_; }
+    JobRunView* job_run_view() const { return job_run_view_; }
     PluginHost& host() const { return host_; }
     JobModel& job() const { return *job_; }
     Job current_job() const { return job_->job(); }
@@ -89,6 +93,7 @@ private:
     void build_menu();
     wxWindow* build_left(wxWindow* parent);
     wxWindow* build_packet_page(wxWindow* parent);
+    wxWindow* build_job_run_page(wxWindow* parent);
     void restore_layout();
     void refresh_views();
     // What the user typed into the panel and has not committed yet goes into
@@ -118,6 +123,7 @@ private:
     void OnSaveAs(wxCommandEvent&);
     void OnImportImage(wxCommandEvent&);
     void OnExportImage(wxCommandEvent&);
+    void OnExportRunPicture(wxCommandEvent&);
     void OnLoadControllers(wxCommandEvent&);
     void OnQuit(wxCommandEvent&);
     void OnClose(wxCloseEvent&);
@@ -142,6 +148,7 @@ private:
     VirtualController* virtual_controller_ = nullptr;
     wxTextCtrl* controllers_view_ = nullptr;
     wxTextCtrl* image_view_ = nullptr;
+    JobRunView* job_run_view_ = nullptr;
 
     // The packet shown last and whose element it was: the next packet of the
     // same element is compared with it to mark the bytes an edit changed.
