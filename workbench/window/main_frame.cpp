@@ -62,8 +62,12 @@ wxTextCtrl* monospace_view(wxWindow* parent, long wrap) {
     return view;
 }
 
+// A splitter starts at a size that holds both panes: the toolkit allocates
+// the panes once before the first layout, and a pane with scroll bars given
+// less than their minimum (a default-sized splitter is 20 x 20) makes GTK
+// complain on every start.
 wxSplitterWindow* splitter(wxWindow* parent, const char* name) {
-    auto* split = new wxSplitterWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+    auto* split = new wxSplitterWindow(parent, wxID_ANY, wxDefaultPosition, wxSize(600, 600),
                                        wxSP_LIVE_UPDATE | wxSP_3DSASH, name);
     split->SetMinimumPaneSize(60);
     return split;
