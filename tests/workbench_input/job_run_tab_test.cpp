@@ -12,7 +12,7 @@
 #include <wx/uiaction.h>
 
 #include "tests/support/run_example_job.h"
-#include "window_fixture.h"
+#include "tests/workbench_input/window_fixture.h"
 #include "hostside/run/run_report.h"
 #include "workbench/window/job_run_view.h"
 #include "workbench/window/panel_probe.h"

@@ -6,7 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "window_fixture.h"
+#include "tests/workbench_input/window_fixture.h"
 
 namespace {
 

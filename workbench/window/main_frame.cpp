@@ -353,7 +353,7 @@ PacketRun MainFrame::refresh_packet(DecodedImage& image) {
     const bool pulse_on = pulse && !pulse->values.empty() && (pulse->values[0] & 1);
     job_run_view_->update(*job_, selected ? &run : nullptr, pulse_on);
     std::vector<VirtualOutput> outputs;
-    if (selected && run.info.status == 1) {
+    if (selected && run.info.status == VAXO_OK) {
         const Controller* controller = nullptr;
         for (const Controller& c : host_.controllers())
             if (c.config.controller_index == run.info.controller) controller = &c;
@@ -435,7 +435,7 @@ void MainFrame::show_packet(const PacketRun& run, const std::vector<PacketField>
         {"", "controller", wxString::Format("%u", run.info.controller), 0, 0},
         {"", "code", wxString::Format("%d", run.info.code), 0, 0},
     };
-    if (run.info.status == 1) {
+    if (run.info.status == VAXO_OK) {
         rows.push_back({"", "flags", wxString::Format("0x%08X", run.info.flags), 0, 0});
         for (const PacketField& field : fields) {
             const PacketFieldLayout& layout = *field.layout;
