@@ -8,8 +8,8 @@
 #include <functional>
 #include <string>
 
-#include "hostkit/plugin_library.h"
-#include "plugin/host_records.h"
+#include "hostside/host/plugin_library.h"
+#include <vaxo/host_records.h>
 
 // The plug-in built with this tree (VAXO_PLUGIN in the environment overrides it).
 const VaxoExports& plugin();

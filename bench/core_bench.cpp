@@ -15,9 +15,9 @@
 
 #include <wx/init.h>
 
-#include "bench_support.h"
-#include "qelt.h"
-#include "workbench/formats/job_file.h"
+#include "bench/bench_support.h"
+#include <vaxo/qelt.h>
+#include "hostside/formats/job_file.h"
 
 namespace {
 

@@ -20,9 +20,9 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "bench_support.h"
-#include "hostkit/controller_description.h"
-#include "plugin/output_flags.h"
+#include "bench/bench_support.h"
+#include "hostside/host/controller_description.h"
+#include <vaxo/output_flags.h>
 #include "workbench/window/panel_probe.h"
 
 namespace {

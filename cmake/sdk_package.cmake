@@ -5,12 +5,11 @@ include(CMakePackageConfigHelpers)
 
 add_library(vaxo_sdk INTERFACE)
 set_target_properties(vaxo_sdk PROPERTIES EXPORT_NAME sdk)
-target_include_directories(vaxo_sdk INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
-target_compile_features(vaxo_sdk INTERFACE cxx_std_17)  # the headers' static_asserts need it
-target_link_libraries(vaxo_sdk INTERFACE qelt qeltwx)
+target_link_libraries(vaxo_sdk INTERFACE vaxo_contract qelt qeltwx)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/sdk/vaxo DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 
 set(vaxo_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/vaxo)
-install(TARGETS vaxo_sdk EXPORT vaxoTargets)
+install(TARGETS vaxo_contract vaxo_sdk EXPORT vaxoTargets)
 install(EXPORT vaxoTargets NAMESPACE vaxo:: DESTINATION ${vaxo_cmake_dir})
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/vaxoConfig.cmake.in
   ${PROJECT_BINARY_DIR}/cmake/vaxoConfig.cmake INSTALL_DESTINATION ${vaxo_cmake_dir})

@@ -10,8 +10,8 @@
 
 #include "fuzz/support/fuzz_input.h"
 #include "fuzz/support/same_controllers.h"
-#include "plugin/output_flags.h"
-#include "workbench/formats/controller_set.h"
+#include <vaxo/output_flags.h>
+#include "hostside/formats/controller_set.h"
 
 namespace {
 

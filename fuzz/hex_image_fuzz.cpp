@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "fuzz/support/fuzz_input.h"
-#include "workbench/formats/image_layout.h"
-#include "workbench/formats/job_file.h"
+#include "hostside/formats/image_layout.h"
+#include "hostside/formats/job_file.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include "fuzz/support/fuzz_input.h"
 #include "fuzz/support/image_oracle.h"
-#include "plugin/vaxo_exports.h"
+#include <vaxo/vaxo_exports.h>
 
 namespace {
 

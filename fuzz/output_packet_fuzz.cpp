@@ -12,9 +12,9 @@
 #include <cstring>
 #include <string_view>
 
-#include "hostlib/qelt/qelt.h"
-#include "output/output_packet.h"
-#include "plugin/big_endian.h"
+#include <vaxo/qelt.h>
+#include "plugin/output/output_packet.h"
+#include "plugin/record/big_endian.h"
 
 namespace {
 

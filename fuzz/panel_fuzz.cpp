@@ -45,12 +45,12 @@
 
 #include "fuzz/support/fuzz_gui.h"
 #include "fuzz/support/fuzz_input.h"
-#include "output/controller_table.h"
-#include "panel/event_handler.h"
-#include "plugin/instance_data.h"
-#include "plugin/output_flags.h"
-#include "plugin/vaxo_exports.h"
-#include "qeltwx.h"
+#include "plugin/output/controller_table.h"
+#include "plugin/panel/event_handler.h"
+#include "plugin/record/instance_data.h"
+#include <vaxo/output_flags.h>
+#include <vaxo/vaxo_exports.h>
+#include <vaxo/qeltwx.h>
 
 namespace {
 

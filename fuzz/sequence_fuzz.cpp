@@ -24,10 +24,10 @@
 #include "fuzz/support/image_oracle.h"
 #include <new>
 
-#include "hostlib/qelt/qelt.h"
-#include "output/controller_table.h"
-#include "panel/event_handler.h"
-#include "plugin/vaxo_exports.h"
+#include <vaxo/qelt.h>
+#include "plugin/output/controller_table.h"
+#include "plugin/panel/event_handler.h"
+#include <vaxo/vaxo_exports.h>
 
 // The record's allocation is made to fail by replacing the nothrow operator
 // new, which only the plug-in's record allocation uses; everything else is

@@ -6,19 +6,19 @@
 // at this boundary and answers with its failure value, so running out of memory
 // costs the host one call, not its process. An element whose creation failed
 // (plugin_data null) is answered the same way by every per-element export.
-#include "vaxo_exports.h"
+#include <vaxo/vaxo_exports.h>
 
 #include <algorithm>
 #include <cstring>
 #include <new>
 #include <wx/window.h>
 
-#include "../output/controller_table.h"
-#include "../output/output_packet.h"
-#include "../panel/event_handler.h"
-#include "icons.h"
-#include "instance_data.h"
-#include "save_image.h"
+#include "plugin/output/controller_table.h"
+#include "plugin/output/output_packet.h"
+#include "plugin/panel/event_handler.h"
+#include "plugin/record/icons.h"
+#include "plugin/record/instance_data.h"
+#include "plugin/record/save_image.h"
 
 #define VAXO_EXPORT __attribute__((visibility("default")))
 

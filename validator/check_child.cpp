@@ -11,7 +11,7 @@
 #include <wx/init.h>
 #include <wx/log.h>
 
-#include "hostkit/plugin_library.h"
+#include "hostside/host/plugin_library.h"
 #include "validator/host_guards.h"
 #include "validator/process_state.h"
 #include "validator/sanitizers.h"

@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "hostkit/plugin_library.h"
+#include "hostside/host/plugin_library.h"
 #include "validator/child_messages.h"
 
 // Thrown by CheckContext::skip: the check cannot run here (no display, a

@@ -6,10 +6,10 @@
 #include <map>
 #include <string>
 
-#include "hostlib/qeltwx/qeltwx.h"
+#include <vaxo/qeltwx.h>
 #include "validator/check_context.h"
 #include "validator/record_model.h"
-#include "workbench/host/plugin_host.h"
+#include "hostside/host/plugin_host.h"
 
 class CheckHost {
 public:

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <wx/panel.h>
 
-#include "hostkit/controller_description.h"
-#include "hostlib/qelt/qelt.h"
-#include "plugin/output_flags.h"
+#include "hostside/host/controller_description.h"
+#include <vaxo/qelt.h>
+#include <vaxo/output_flags.h>
 #include "validator/check_host.h"
 #include "validator/checks.h"
 #include "validator/host_frame.h"

@@ -3,7 +3,7 @@
 #include <clocale>
 #include <cstring>
 
-#include "hostlib/qelt/qelt.h"
+#include <vaxo/qelt.h>
 #include "validator/check_host.h"
 #include "validator/checks.h"
 

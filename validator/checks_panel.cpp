@@ -9,7 +9,7 @@
 #include <wx/stattext.h>
 #include <wx/toplevel.h>
 
-#include "plugin/output_flags.h"
+#include <vaxo/output_flags.h>
 #include "validator/check_host.h"
 #include "validator/checks.h"
 #include "validator/host_frame.h"

@@ -11,7 +11,7 @@
 #include <functional>
 #include <string>
 
-#include "hostkit/plugin_library.h"
+#include "hostside/host/plugin_library.h"
 
 using GuardReport = std::function<void(const std::string& failure)>;
 

@@ -9,7 +9,7 @@
 #include <wx/textctrl.h>
 #include <wx/tooltip.h>
 
-#include "hostlib/qeltwx/qeltwx.h"
+#include <vaxo/qeltwx.h>
 
 namespace {
 

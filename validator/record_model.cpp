@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "hostkit/controller_description.h"
-#include "plugin/output_flags.h"
+#include "hostside/host/controller_description.h"
+#include <vaxo/output_flags.h>
 
 namespace {
 

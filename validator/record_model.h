@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "plugin/host_records.h"
+#include <vaxo/host_records.h>
 #include "validator/check_context.h"
-#include "workbench/formats/controller_set.h"
-#include "workbench/formats/image_layout.h"
-#include "workbench/formats/packet_layout.h"
+#include "hostside/formats/controller_set.h"
+#include "hostside/formats/image_layout.h"
+#include "hostside/formats/packet_layout.h"
 
 using Bytes = std::vector<uint8_t>;
 

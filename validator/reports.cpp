@@ -8,8 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "hostside/formats/output_file.h"
 #include "validator/sanitizers.h"
-#include "workbench/formats/output_file.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "fuzz_input.h"
+#include "fuzz/support/fuzz_input.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "fuzz_gui.h"
+#include "fuzz/support/fuzz_gui.h"
 
 #include <cstdio>
 #include <cstdlib>

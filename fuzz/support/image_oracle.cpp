@@ -1,4 +1,4 @@
-#include "image_oracle.h"
+#include "fuzz/support/image_oracle.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,5 +1,5 @@
 // What a load of any byte string must give, from the workbench's own image
-// table (workbench/formats/image_layout), not from the plug-in's: fields the
+// table (hostside/formats/image_layout), not from the plug-in's: fields the
 // version holds come from the bytes; fields it lacks, and fields lying wholly
 // past the end of a short input, take their defaults; the bytes of a field cut
 // by the end read as zero (the plug-in's documented choice for short input).
@@ -9,8 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "plugin/instance_data.h"
-#include "workbench/formats/image_layout.h"
+#include "plugin/record/instance_data.h"
+#include "hostside/formats/image_layout.h"
 
 DecodedImage expected_load(const uint8_t* data, size_t length);
 

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "workbench/formats/controller_set.h"
+#include "hostside/formats/controller_set.h"
 
 inline bool same_controllers(const ControllerSet& a, const ControllerSet& b) {
     if (a.size() != b.size()) return false;

@@ -1,4 +1,4 @@
-#include "qelt.h"
+#include <vaxo/qelt.h>
 
 #include <cstring>
 #include <new>

@@ -1,4 +1,4 @@
-#include "qeltwx.h"
+#include <vaxo/qeltwx.h>
 
 int qelt_unicode_stringToCharASCII(wxString text, char* dest, int size) {
     if (!dest || size < 0) return 0;

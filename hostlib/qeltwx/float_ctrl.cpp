@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "qeltwx.h"
+#include <vaxo/qeltwx.h>
 
 qeltFloatCtrl::qeltFloatCtrl(wxWindow* parent, int id, const wxPoint& pos, const wxSize& size,
                              int style, double value, bool read_only)

@@ -1,4 +1,4 @@
-#include "qeltwx.h"
+#include <vaxo/qeltwx.h>
 
 qeltTextCtrl::qeltTextCtrl(wxWindow* parent, int id, wxString value, const wxPoint& pos,
                            const wxSize& size, int style, bool read_only)

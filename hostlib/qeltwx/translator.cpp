@@ -1,6 +1,6 @@
 #include <wx/translation.h>
 
-#include "qeltwx.h"
+#include <vaxo/qeltwx.h>
 
 qeltTranslator::~qeltTranslator() = default;
 

@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include "support/plugin_loader.h"
+#include "tests/support/plugin_loader.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <random>
 #include <string>
 
-#include "plugin_fixture.h"
+#include "tests/core/plugin_fixture.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <wx/frame.h>
 #include <wx/panel.h>
 
-#include "hostkit/controller_description.h"
-#include "plugin/output_flags.h"
-#include "plugin_fixture.h"
+#include "hostside/host/controller_description.h"
+#include <vaxo/output_flags.h>
+#include "tests/core/plugin_fixture.h"
 
 namespace {
 

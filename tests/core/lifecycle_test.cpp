@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "plugin_fixture.h"
+#include "tests/core/plugin_fixture.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include <memory>
 #include <vector>
 
-#include "plugin/instance_data.h"
-#include "qelt.h"
-#include "support/host_fixtures.h"
-#include "support/plugin_loader.h"
+#include "plugin/record/instance_data.h"
+#include <vaxo/qelt.h>
+#include "tests/support/host_fixtures.h"
+#include "tests/support/plugin_loader.h"
 
 using Bytes = std::vector<uint8_t>;
 

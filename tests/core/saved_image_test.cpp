@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
-#include "plugin/output_flags.h"
-#include "plugin_fixture.h"
+#include <vaxo/output_flags.h>
+#include "tests/core/plugin_fixture.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "plugin_fixture.h"
+#include "tests/core/plugin_fixture.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 #include <functional>
 #include <memory>
 
-#include "core/plugin_fixture.h"
-#include "failing_allocator.h"
-#include "hostkit/controller_description.h"
-#include "plugin/output_flags.h"
+#include "tests/core/plugin_fixture.h"
+#include "tests/core_alloc/failing_allocator.h"
+#include "hostside/host/controller_description.h"
+#include <vaxo/output_flags.h>
 
 namespace fa = failing_allocator;
 

@@ -1,4 +1,4 @@
-#include "failing_allocator.h"
+#include "tests/core_alloc/failing_allocator.h"
 
 #include <dlfcn.h>
 #include <execinfo.h>

@@ -1,7 +1,7 @@
 // Which controls the chosen controller lets the user touch.
 #include <dlfcn.h>
 
-#include "panel_fixture.h"
+#include "tests/panel/panel_fixture.h"
 
 namespace {
 

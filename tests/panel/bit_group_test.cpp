@@ -1,6 +1,6 @@
 // The tri-state bit buttons: the click cycle and the refresh that writes labels,
 // enabled states and cleared masks from the record.
-#include "panel_fixture.h"
+#include "tests/panel/panel_fixture.h"
 
 namespace {
 

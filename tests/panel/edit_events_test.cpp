@@ -2,7 +2,7 @@
 // template refresh, availability, refresh callback.
 #include <functional>
 
-#include "panel_fixture.h"
+#include "tests/panel/panel_fixture.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <functional>
 #include <string>
 
-#include "panel/panel_text.h"
-#include "panel_fixture.h"
+#include "plugin/panel/panel_text.h"
+#include "tests/panel/panel_fixture.h"
 
 namespace {
 

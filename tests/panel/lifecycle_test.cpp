@@ -1,5 +1,5 @@
 // Events from controls that outlive their element or their controller.
-#include "panel_fixture.h"
+#include "tests/panel/panel_fixture.h"
 
 TEST_F(PanelTest, AfterResetOldControlsReachNothing) {
     HostInstance& element = build({full_controller(0)});

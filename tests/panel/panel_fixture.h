@@ -20,13 +20,13 @@
 #include <wx/spinctrl.h>
 #include <wx/stattext.h>
 
-#include "output/controller_table.h"
-#include "panel/event_handler.h"
-#include "plugin/instance_data.h"
-#include "plugin/output_flags.h"
-#include "plugin/vaxo_exports.h"
-#include "qeltwx.h"
-#include "support/host_fixtures.h"
+#include "plugin/output/controller_table.h"
+#include "plugin/panel/event_handler.h"
+#include "plugin/record/instance_data.h"
+#include <vaxo/output_flags.h>
+#include <vaxo/vaxo_exports.h>
+#include <vaxo/qeltwx.h>
+#include "tests/support/host_fixtures.h"
 
 // Wraps every text, so a text that missed translation, or a number suffix that
 // went through it, shows in the label.

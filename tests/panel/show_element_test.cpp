@@ -1,5 +1,5 @@
 // Selecting an element fills the panel from its record.
-#include "panel_fixture.h"
+#include "tests/panel/panel_fixture.h"
 
 TEST_F(PanelTest, EveryControlShowsItsField) {
     HostInstance& element = build({full_controller(0), full_controller(8)});

@@ -6,9 +6,9 @@
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 
-#include "panel/panel_fixture.h"
-#include "qelt.h"
-#include "support/gui_pump.h"
+#include "tests/panel/panel_fixture.h"
+#include <vaxo/qelt.h>
+#include "tests/support/gui_pump.h"
 
 inline void settle() { pump_until(nullptr, 150); }
 

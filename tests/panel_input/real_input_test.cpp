@@ -1,6 +1,6 @@
 // The panel driven by simulated mouse and keys, so the toolkit itself delivers
 // the click, the toggle and the focus loss.
-#include "real_input_fixture.h"
+#include "tests/panel_input/real_input_fixture.h"
 
 TEST_F(RealInputTest, OverviewEditFromClickToSavedImageAndPacket) {
     HostInstance& element = build({make_controller(0, OUT_DIGITAL8_1)});

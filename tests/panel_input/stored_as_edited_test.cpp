@@ -1,10 +1,10 @@
 // What the user edits is stored once and shown as stored; what the user only
 // passes through is not stored at all. Driven by simulated keys and clicks, so
 // GTK's own order of spin commit, Enter and focus loss applies.
-#include "real_input_fixture.h"
+#include "tests/panel_input/real_input_fixture.h"
 
-#include "panel/panel_outputs.h"
-#include "plugin/vaxo_exports.h"
+#include "plugin/panel/panel_outputs.h"
+#include <vaxo/vaxo_exports.h>
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "host_fixtures.h"
+#include "tests/support/host_fixtures.h"
 
 #include <cstring>
 

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "hostkit/controller_description.h"
-#include "plugin/host_records.h"
+#include "hostside/host/controller_description.h"
+#include <vaxo/host_records.h>
 
 // A zeroed host record with the given parent window.
 HostInstance make_host_instance(wxWindow* parent = nullptr, uint64_t refresh_context = 0);

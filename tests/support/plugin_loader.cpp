@@ -1,4 +1,4 @@
-#include "plugin_loader.h"
+#include "tests/support/plugin_loader.h"
 
 #include <cstdlib>
 

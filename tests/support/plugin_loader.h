@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "hostkit/plugin_library.h"
+#include "hostside/host/plugin_library.h"
 
 using PluginExports = VaxoExports;
 

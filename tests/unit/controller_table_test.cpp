@@ -5,10 +5,10 @@
 #include <cstring>
 #include <string>
 
-#include "output/controller_table.h"
-#include "plugin/output_flags.h"
-#include "plugin/vaxo_exports.h"
-#include "support/host_fixtures.h"
+#include "plugin/output/controller_table.h"
+#include <vaxo/output_flags.h>
+#include <vaxo/vaxo_exports.h>
+#include "tests/support/host_fixtures.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "qelt.h"
-#include "qeltwx.h"
+#include <vaxo/qelt.h>
+#include <vaxo/qeltwx.h>
 
 namespace {
 

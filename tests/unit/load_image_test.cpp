@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "plugin/save_image.h"
+#include "plugin/record/save_image.h"
 
 namespace {
 

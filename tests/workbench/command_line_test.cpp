@@ -1,14 +1,14 @@
 // The built program on the command line, without a display: what each kind
 // of command line gives, inputs that are not what they seem, outputs that
 // must not be replaced, and JSON a parser takes.
-#include "workbench_fixture.h"
+#include "tests/workbench/workbench_fixture.h"
 
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
-#include "plugin/output_flags.h"
-#include "workbench/formats/output_names.h"
+#include <vaxo/output_flags.h>
+#include "hostside/formats/output_names.h"
 
 namespace {
 
@@ -308,5 +308,62 @@ TEST(CommandLine, WrongPluginPathIsNamed) {
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("plug-in '" + dir.file("nope.so") + "': no such file"), std::string::npos) << run.err;
 }
+
+// Every path reaches the file system as the bytes given, in any locale and
+// in both spellings of an option, UTF-8 or not: a plug-in path that is not
+// UTF-8 names that file, never the default plug-in.
+struct RawPath {
+    const char* name;
+    std::vector<std::string> args;  // "@img" a good image, "@raw" the path of bytes, "@ini" a controller set
+    const char* lang;
+    int status;
+    const char* on_stderr;  // what standard error holds after "@raw" ("" for nothing)
+    bool makes_raw = false;  // the command creates "@raw"
+};
+void PrintTo(const RawPath& c, std::ostream* out) { *out << c.name; }
+
+class RawPaths : public testing::TestWithParam<RawPath> {};
+
+TEST_P(RawPaths, ReachTheFileSystemByteForByte) {
+    ScratchDir dir;
+    const std::string raw = dir.file("caf\xe9 \xff\xfe");
+    std::vector<std::string> args;
+    for (const std::string& arg : GetParam().args) {
+        std::string text = arg;
+        const auto put = [&](const std::string& mark, const std::string& by) {
+            const size_t at = text.find(mark);
+            if (at != std::string::npos) text.replace(at, mark.size(), by);
+        };
+        put("@img", dir.write("good.img", make_image(7, {})));
+        put("@ini", dir.write("set.ini", "[Raw]\nindex = 0\noutputs = OUT_DIGITAL8_1\n"));
+        if (text.find("@raw") != std::string::npos && !GetParam().makes_raw && std::string(GetParam().on_stderr).empty())
+            dir.write(raw.substr(dir.file("").size()), make_image(7, {}));
+        put("@raw", raw);
+        args.push_back(text);
+    }
+    const ProgramRun run = run_workbench(args, true, GetParam().lang);
+    EXPECT_EQ(run.status, GetParam().status) << run.err;
+    if (*GetParam().on_stderr) {
+        EXPECT_NE(run.err.find(raw + GetParam().on_stderr), std::string::npos) << run.err;
+    } else {
+        EXPECT_EQ(run.err, "");
+    }
+    if (GetParam().makes_raw) {
+        EXPECT_EQ(read_file(raw).size(), kImageSize);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RawPaths,
+    testing::Values(
+        RawPath{"inspect_in", {"inspect", "@raw"}, "C.UTF-8", 0, ""},
+        RawPath{"inspect_in_c_locale", {"inspect", "@raw"}, "C", 0, ""},
+        RawPath{"upgrade_in_and_out", {"upgrade", "@img", "@raw"}, "C.UTF-8", 0, "", true},
+        RawPath{"packet_plugin", {"packet", "--plugin", "@raw", "@img"}, "C.UTF-8", 1, "': no such file"},
+        RawPath{"packet_plugin_joined", {"packet", "--plugin=@raw", "@img"}, "C", 1, "': no such file"},
+        RawPath{"upgrade_plugin", {"upgrade", "--plugin", "@raw", "@img", "@img"}, "C.UTF-8", 1, "': no such file"},
+        RawPath{"controllers", {"packet", "--controllers", "@raw", "@img"}, "C.UTF-8", 1, ": no such file"},
+        RawPath{"validate_plugin", {"validate", "--plugin", "@raw", "--only", "exports"}, "C.UTF-8", 2,
+                ": no such library file"}));
 
 }  // namespace

@@ -1,13 +1,13 @@
 // Controller sets through the one INI reader: what is accepted, in which
 // order, and the exact message for each kind of mistake.
-#include "workbench_fixture.h"
+#include "tests/workbench/workbench_fixture.h"
 
 #include <cstring>
 #include <fstream>
 #include <sstream>
 
-#include "plugin/output_flags.h"
-#include "workbench/formats/controller_set.h"
+#include <vaxo/output_flags.h>
+#include "hostside/formats/controller_set.h"
 
 namespace {
 

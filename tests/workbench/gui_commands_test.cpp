@@ -1,5 +1,5 @@
 // demo and screenshot run the real panel; the suite's display serves them.
-#include "workbench_fixture.h"
+#include "tests/workbench/workbench_fixture.h"
 
 #include <wx/image.h>
 

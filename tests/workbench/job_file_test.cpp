@@ -1,15 +1,15 @@
 // Job files: the reader takes exactly what the writer writes, and refuses
 // everything else with the file and the place named, changing nothing.
-#include "workbench_fixture.h"
+#include "tests/workbench/workbench_fixture.h"
 
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "hostkit/controller_description.h"
-#include "plugin/output_flags.h"
-#include "workbench/formats/job_file.h"
+#include "hostside/host/controller_description.h"
+#include <vaxo/output_flags.h>
+#include "hostside/formats/job_file.h"
 
 namespace {
 

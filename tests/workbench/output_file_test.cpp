@@ -1,15 +1,19 @@
 // Saving: a save stopped at any step leaves the old file whole or the new one
 // whole; targets that are not regular files are refused; links are followed.
-#include "workbench_fixture.h"
+#include "tests/workbench/workbench_fixture.h"
 
+#include <algorithm>
+#include <climits>
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <dirent.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "workbench/formats/output_file.h"
+#include "hostside/formats/output_file.h"
 
 namespace {
 
@@ -131,14 +135,17 @@ TEST(OutputFile, RefusesTargetsThatAreNotRegularFiles) {
     ASSERT_EQ(mkdir(dir.file("folder").c_str(), 0755), 0);
     ASSERT_EQ(symlink("/dev/null", dir.file("to-null").c_str()), 0);
     const bool have_device = mknod(dir.file("device").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;  // as /dev/null
+    const std::string read_only = dir.write("read-only", kOld);
+    ASSERT_EQ(chmod(read_only.c_str(), 0444), 0);
     const struct {
         const char* name;
-        const char* kind;
+        const char* why;
     } cases[] = {
-        {"fifo", "a FIFO (named pipe)"},
-        {"folder", "a directory"},
-        {"to-null", "a character device"},
-        {"device", "a character device"},
+        {"fifo", "is a FIFO (named pipe), not a regular file"},
+        {"folder", "is a directory, not a regular file"},
+        {"to-null", "is a character device, not a regular file"},
+        {"device", "is a character device, not a regular file"},
+        {"read-only", "is read-only"},  // as an editor would, even where the owner could write it
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -147,7 +154,7 @@ TEST(OutputFile, RefusesTargetsThatAreNotRegularFiles) {
         ASSERT_EQ(stat(dir.file(c.name).c_str(), &before), 0);
         std::string error;
         EXPECT_FALSE(write_file_atomic(dir.file(c.name), kNew, error));
-        EXPECT_EQ(error, dir.file(c.name) + ": is " + c.kind + ", not a regular file: nothing written");
+        EXPECT_EQ(error, dir.file(c.name) + ": " + c.why + ": nothing written");
         ASSERT_EQ(stat(dir.file(c.name).c_str(), &after), 0);
         EXPECT_EQ(before.st_mode, after.st_mode);
         EXPECT_EQ(before.st_ino, after.st_ino) << "left alone";
@@ -155,6 +162,93 @@ TEST(OutputFile, RefusesTargetsThatAreNotRegularFiles) {
     std::string error;
     EXPECT_FALSE(write_file_atomic(dir.file("missing/dir/j.vxjob"), kNew, error));
     EXPECT_NE(error.find("missing/dir/j.vxjob: cannot create a temporary file in"), std::string::npos) << error;
+}
+
+// A save killed half way leaves nothing behind where the file system has
+// unnamed files; elsewhere it leaves a named temporary, which the next save
+// of the same target removes, while a save still running keeps its own and
+// another target's temporaries stay.
+struct KilledSave {
+    const char* name;
+    bool unnamed;
+    SaveStep step;
+};
+void PrintTo(const KilledSave& c, std::ostream* out) { *out << c.name; }
+
+class KilledSaves : public testing::TestWithParam<KilledSave> {};
+
+TEST_P(KilledSaves, LeaveNoTemporaryOnceTheTargetIsSavedAgain) {
+    ScratchDir dir;
+    const std::string path = dir.write("job.vxjob", kOld);
+    const std::string others = dir.write(".other.vxjob.AbC123", "another target's");
+    set_unnamed_temporaries(GetParam().unnamed);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const SaveStep stop = GetParam().step;
+        set_save_step_hook([stop](SaveStep step) {
+            if (step == stop) raise(SIGKILL);
+            return true;
+        });
+        std::string error;
+        write_file_atomic(path, kNew, error);
+        _exit(0);  // not reached
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(names_in(dir.file("")).size(), GetParam().unnamed ? 2u : 3u);
+
+    // A save of the same target running now: its temporary is locked.
+    const std::string running = dir.write(".job.vxjob.Run123", "in progress");
+    const int held = open(running.c_str(), O_RDONLY);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    std::string error;
+    ASSERT_TRUE(write_file_atomic(path, kNew, error)) << error;
+    close(held);
+    set_unnamed_temporaries(true);
+    EXPECT_EQ(text_of(path), kNew);
+    std::vector<std::string> names = names_in(dir.file(""));
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{".job.vxjob.Run123", ".other.vxjob.AbC123", "job.vxjob"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Saves, KilledSaves,
+    testing::Values(KilledSave{"unnamed_half_written", true, SaveStep::half_written},
+                    KilledSave{"unnamed_renamed", true, SaveStep::renamed},
+                    KilledSave{"named_half_written", false, SaveStep::half_written},
+                    KilledSave{"named_synced", false, SaveStep::synced}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Any name the file system takes is saved under those very bytes: the
+// longest names, a path at PATH_MAX, bytes that are not UTF-8, with and
+// without unnamed files.
+TEST(OutputFile, SavesEveryNameTheFileSystemTakes) {
+    ScratchDir dir;
+    // Folders of 200 bytes until a name of 40 more would bring the path to PATH_MAX - 1.
+    std::string deep = dir.file("");
+    deep.pop_back();
+    while (deep.size() + 1 + 200 + 1 + 40 < PATH_MAX - 1) {
+        deep += "/" + std::string(200, 'd');
+        ASSERT_EQ(mkdir(deep.c_str(), 0755), 0) << deep.size();
+    }
+    const std::string at_path_max = deep + "/" + std::string(PATH_MAX - 1 - deep.size() - 1, 'p');
+    ASSERT_EQ(at_path_max.size(), size_t{PATH_MAX - 1});
+    const std::string names[] = {dir.file(std::string(248, 'a')), dir.file(std::string(255, 'b')),
+                                 dir.file("\xff\xfe caf\xe9.img"), at_path_max};
+    for (const bool unnamed : {true, false}) {
+        set_unnamed_temporaries(unnamed);
+        for (const std::string& name : names) {
+            SCOPED_TRACE(std::to_string(name.size()) + (unnamed ? " unnamed" : " named"));
+            std::string error;
+            ASSERT_TRUE(write_file_atomic(name, kOld, error)) << error;
+            ASSERT_TRUE(write_file_atomic(name, kNew, error)) << error;  // replacing it as well
+            EXPECT_EQ(text_of(name), kNew);
+        }
+    }
+    set_unnamed_temporaries(true);
+    EXPECT_EQ(names_in(dir.file("")).size(), 4u) << "three files and the deep folder, no temporary";
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
 // The workbench reads images and packets from its own tables; these checks
 // hold its reading against what the plug-in writes, in both directions.
-#include "workbench_fixture.h"
+#include "tests/workbench/workbench_fixture.h"
 
 #include <sstream>
 
-#include "plugin/output_flags.h"
+#include <vaxo/output_flags.h>
 #include "workbench/commands/commands.h"
 #include "workbench/commands/session.h"
 

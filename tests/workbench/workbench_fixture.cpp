@@ -1,4 +1,4 @@
-#include "workbench_fixture.h"
+#include "tests/workbench/workbench_fixture.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -58,7 +58,8 @@ Bytes make_image(int version, std::initializer_list<FieldValue> fields, size_t s
     return bytes;
 }
 
-ProgramRun run_workbench(const std::vector<std::string>& args, bool headless, const std::string& lang) {
+ProgramRun run_workbench(const std::vector<std::string>& args, bool headless, const std::string& lang,
+                         const std::string& stdout_file) {
     char out_name[] = "/tmp/vaxo-wb-out-XXXXXX";
     char err_name[] = "/tmp/vaxo-wb-err-XXXXXX";
     close(mkstemp(out_name));
@@ -68,7 +69,7 @@ ProgramRun run_workbench(const std::vector<std::string>& args, bool headless, co
     command += "LANG=" + shell_quote(lang) + " ";
     command += shell_quote(VAXO_WORKBENCH_EXE);
     for (const std::string& arg : args) command += " " + shell_quote(arg);
-    command += std::string(" >") + out_name + " 2>" + err_name;
+    command += " >" + shell_quote(stdout_file.empty() ? out_name : stdout_file) + " 2>" + err_name;
     ProgramRun run;
     const int raw = std::system(command.c_str());
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;

@@ -10,9 +10,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "support/plugin_loader.h"
+#include "tests/support/plugin_loader.h"
 #include "workbench/commands/command_line.h"
-#include "workbench/formats/image_layout.h"
+#include "hostside/formats/image_layout.h"
 
 using Bytes = std::vector<uint8_t>;
 
@@ -49,8 +49,10 @@ struct ProgramRun {
 // Runs the built executable with `args`; with `headless` the display is
 // taken away, as on a machine without one. The language comes from `lang`
 // (LANG; LANGUAGE, LC_ALL and LC_MESSAGES are cleared), English by default.
+// With `stdout_file` the results go there instead of into ProgramRun::out
+// (/dev/full for a disk that is full).
 ProgramRun run_workbench(const std::vector<std::string>& args, bool headless = true,
-                         const std::string& lang = "C.UTF-8");
+                         const std::string& lang = "C.UTF-8", const std::string& stdout_file = "");
 
 // The first line of a text, without its line break.
 std::string first_line(const std::string& text);

@@ -6,10 +6,10 @@
 
 #include <wx/listbox.h>
 
-#include "window_fixture.h"
-#include "workbench/formats/image_file.h"
-#include "workbench/formats/image_layout.h"
-#include "workbench/host/plugin_host.h"
+#include "tests/workbench_input/window_fixture.h"
+#include "hostside/formats/image_file.h"
+#include "hostside/formats/image_layout.h"
+#include "hostside/host/plugin_host.h"
 
 namespace {
 

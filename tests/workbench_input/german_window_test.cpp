@@ -12,10 +12,10 @@
 #include <wx/stattext.h>
 #include <wx/stockitem.h>
 
-#include "window_fixture.h"
-#include "workbench/host/install_paths.h"
-#include "workbench/host/language.h"
-#include "workbench/host/plugin_host.h"
+#include "tests/workbench_input/window_fixture.h"
+#include "hostside/host/install_paths.h"
+#include "hostside/host/language.h"
+#include "hostside/host/plugin_host.h"
 
 namespace {
 

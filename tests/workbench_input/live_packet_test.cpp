@@ -11,7 +11,7 @@
 #include <wx/spinctrl.h>
 #include <wx/uiaction.h>
 
-#include "window_fixture.h"
+#include "tests/workbench_input/window_fixture.h"
 #include "workbench/window/hex_view.h"
 #include "workbench/window/panel_probe.h"
 #include "workbench/window/virtual_controller.h"

@@ -7,9 +7,9 @@
 
 #include <wx/listbox.h>
 
-#include "window_fixture.h"
-#include "workbench/formats/controller_set.h"
-#include "workbench/host/plugin_host.h"
+#include "tests/workbench_input/window_fixture.h"
+#include "hostside/formats/controller_set.h"
+#include "hostside/host/plugin_host.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include <wx/frame.h>
 
-#include "hostkit/controller_description.h"
-#include "plugin/output_flags.h"
-#include "workbench/formats/packet_layout.h"
+#include "hostside/host/controller_description.h"
+#include <vaxo/output_flags.h>
+#include "hostside/formats/packet_layout.h"
 #include "workbench/window/virtual_controller.h"
 #include "workbench/window/virtual_controller_model.h"
 

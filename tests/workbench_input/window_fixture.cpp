@@ -1,4 +1,4 @@
-#include "window_fixture.h"
+#include "tests/workbench_input/window_fixture.h"
 
 #include <fstream>
 #include <map>
@@ -17,7 +17,7 @@
 #include "workbench/window/hex_view.h"
 #include "workbench/window/panel_probe.h"
 
-#include "support/plugin_loader.h"
+#include "tests/support/plugin_loader.h"
 
 void simulate_click(wxWindow* window) {
     wxUIActionSimulator sim;

@@ -20,10 +20,10 @@
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
-#include "window_fixture.h"
+#include "tests/workbench_input/window_fixture.h"
 #include "workbench/window/hex_view.h"
 #include "workbench/window/panel_probe.h"
-#include "workbench/host/plugin_host.h"
+#include "hostside/host/plugin_host.h"
 #include "workbench/commands/session.h"
 
 namespace {

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
+#include <string_view>
 #include <wx/msgout.h>
 
 #include "workbench/commands/commands.h"
 #include "workbench/commands/validate_options.h"
+#include "hostside/formats/ini_text.h"
 
 namespace {
 
@@ -129,25 +132,69 @@ void add_commands_text(wxCmdLineParser& parser) {
     parser.AddUsageText(wxString::FromUTF8(text));
 }
 
+// argv as wxCmdLineParser takes it, owning its strings. The parser works on
+// wide text, but a path is bytes: an argument that is not UTF-8 reaches it
+// as a placeholder, and what it parsed is turned back into the very bytes
+// given (raw()), whatever the locale.
+class WideArguments {
+public:
+    void add(const std::string& arg) {
+        if (is_utf8(arg)) {
+            strings_.push_back(wxString::FromUTF8(arg).ToStdWstring());
+            return;
+        }
+        // --name=VALUE keeps its name for the parser; only the value is held back.
+        const size_t equals = arg.find('=');
+        const bool named = arg.rfind("--", 0) == 0 && equals != std::string::npos &&
+                           is_utf8(std::string_view(arg).substr(0, equals));
+        const std::string head = named ? arg.substr(0, equals + 1) : std::string();
+        const std::string token = kPlaceholderMark + std::to_string(raw_.size()) + kPlaceholderMark;
+        raw_.emplace(token, arg.substr(head.size()));
+        strings_.push_back(wxString::FromUTF8(head + token).ToStdWstring());
+    }
+    int count() const { return static_cast<int>(strings_.size()); }
+    wxChar** pointers() {
+        pointers_.clear();
+        for (std::wstring& arg : strings_) pointers_.push_back(&arg[0]);
+        pointers_.push_back(nullptr);
+        return pointers_.data();
+    }
+    // A parsed value as the bytes given on the command line.
+    std::string raw(const wxString& parsed) const {
+        const std::string text = parsed.utf8_string();
+        const auto found = raw_.find(text);
+        return found == raw_.end() ? text : found->second;
+    }
+
+private:
+    // A private-use character: no argument that is UTF-8 takes this form by chance.
+    static constexpr const char* kPlaceholderMark = "\xEE\x80\x80";
+    std::vector<std::wstring> strings_;
+    std::vector<wxChar*> pointers_;
+    std::map<std::string, std::string> raw_;
+};
+
 // The value of an option as text ("" for a switch). Every option is taken as
 // a string: each command checks its own values and words its own mistakes.
-bool found_value(const wxCmdLineParser& parser, const wxCmdLineEntryDesc& entry, std::string& text) {
+bool found_value(const wxCmdLineParser& parser, const WideArguments& args, const wxCmdLineEntryDesc& entry,
+                 std::string& text) {
     if (entry.kind == wxCMD_LINE_SWITCH) {
         text.clear();
         return parser.Found(entry.longName);
     }
     wxString value;
     if (!parser.Found(entry.longName, &value)) return false;
-    text = value.utf8_string();
+    text = args.raw(value);
     return true;
 }
 
-void read_parsed(const wxCmdLineParser& parser, const CommandInfo& command, Options& options) {
+void read_parsed(const wxCmdLineParser& parser, const WideArguments& args, const CommandInfo& command,
+                 Options& options) {
     wxString value;
-    if (parser.Found("lang", &value)) options.lang = value.utf8_string();
+    if (parser.Found("lang", &value)) options.lang = args.raw(value);
     for (const wxCmdLineEntryDesc& entry : command.entries) {
         std::string text;
-        if (entry.kind == wxCMD_LINE_PARAM || !found_value(parser, entry, text)) continue;
+        if (entry.kind == wxCMD_LINE_PARAM || !found_value(parser, args, entry, text)) continue;
         const std::string name = entry.longName;
         if (name == "json") options.json = true;
         else if (name == "controllers") options.controllers_file = text;
@@ -156,7 +203,7 @@ void read_parsed(const wxCmdLineParser& parser, const CommandInfo& command, Opti
         else if (name == "screenshot") options.screenshot_file = text;
         else options.own[name] = text;
     }
-    for (size_t i = 0; i < parser.GetParamCount(); ++i) options.args.push_back(parser.GetParam(i).utf8_string());
+    for (size_t i = 0; i < parser.GetParamCount(); ++i) options.args.push_back(args.raw(parser.GetParam(i)));
 }
 
 void print_usage_error(wxCmdLineParser& parser, const std::string& message) {
@@ -177,23 +224,6 @@ std::vector<wxCmdLineEntryDesc> entries_for(const CommandInfo* command) {
     entries.push_back(wxCmdLineEntryDesc{wxCMD_LINE_NONE, nullptr, nullptr, nullptr, wxCMD_LINE_VAL_NONE, 0});
     return entries;
 }
-
-// argv as wxCmdLineParser takes it, owning its strings.
-class WideArguments {
-public:
-    void add(const wxString& arg) { strings_.push_back(arg.ToStdWstring()); }
-    int count() const { return static_cast<int>(strings_.size()); }
-    wxChar** pointers() {
-        pointers_.clear();
-        for (std::wstring& arg : strings_) pointers_.push_back(&arg[0]);
-        pointers_.push_back(nullptr);
-        return pointers_.data();
-    }
-
-private:
-    std::vector<std::wstring> strings_;
-    std::vector<wxChar*> pointers_;
-};
 
 }  // namespace
 
@@ -217,9 +247,22 @@ const std::vector<CommandInfo> kCommands = {
        wxCMD_LINE_VAL_STRING, 0},
       parameter("OUT")},
      command_screenshot},
+    {"run", "what the controllers' outputs are after each element of a job: text, JSON, VCD, a picture", false,
+     {kJson, kControllers, kPlugin,
+      {wxCMD_LINE_OPTION, nullptr, "vcd", "run: write the outputs over the job as a VCD for waveform viewers",
+       wxCMD_LINE_VAL_STRING, 0},
+      {wxCMD_LINE_OPTION, nullptr, "picture",
+       "run: write the timeline as a picture (SVG for .svg, else PNG, JPEG, ... by the extension; needs a display)",
+       wxCMD_LINE_VAL_STRING, 0},
+      parameter("JOB")},
+     command_run, run_usage_text, run_needs_display},
     {"validate", "host-contract checks of a plug-in library through its twelve exports", false, validate_entries(),
      command_validate, validate_checks_text},
 };
+
+bool command_needs_display(const CommandInfo& command, const Options& options) {
+    return command.needs_display || (command.needs_display_with && command.needs_display_with(options));
+}
 
 const CommandInfo* find_command(const std::string& name) {
     for (const CommandInfo& command : kCommands)
@@ -239,9 +282,9 @@ CommandLine parse_command_line(int argc, char** argv, Options& options) {
     // The parser sees the arguments without the command's name, and a program
     // name that has it, for its usage line.
     WideArguments args;
-    args.add(wxString::FromUTF8(top ? std::string(kProgram) : std::string(kProgram) + " " + name));
+    args.add(top ? std::string(kProgram) : std::string(kProgram) + " " + name);
     for (int i = 1; i < argc; ++i)
-        if (i != at) args.add(wxString(argv[i]));
+        if (i != at) args.add(argv[i]);
     const std::vector<wxCmdLineEntryDesc> entries = entries_for(top ? nullptr : command);
     wxCmdLineParser parser(entries.data(), args.count(), args.pointers());
     parser.SetSwitchChars("-");
@@ -272,6 +315,6 @@ CommandLine parse_command_line(int argc, char** argv, Options& options) {
         return CommandLine::done;
     }
     options.command = name;
-    read_parsed(parser, *command, options);
+    read_parsed(parser, args, *command, options);
     return CommandLine::run;
 }

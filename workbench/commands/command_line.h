@@ -35,7 +35,11 @@ struct CommandInfo {
     std::vector<wxCmdLineEntryDesc> entries;  // its options and parameters, after the common ones
     CommandRunner run;
     std::string (*usage_extra)() = nullptr;  // more text for the command's own --help
+    // For a command that needs a display only with some options.
+    bool (*needs_display_with)(const Options& options) = nullptr;
 };
+
+bool command_needs_display(const CommandInfo& command, const Options& options);
 
 extern const std::vector<CommandInfo> kCommands;
 

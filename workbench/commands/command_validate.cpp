@@ -13,7 +13,7 @@
 #include "validator/validation.h"
 #include "workbench/commands/commands.h"
 #include "workbench/commands/validate_options.h"
-#include "workbench/host/install_paths.h"
+#include "hostside/host/install_paths.h"
 
 int command_validate(const Options& options, std::ostream& out, std::ostream& err) {
     ValidateOptions given;

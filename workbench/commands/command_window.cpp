@@ -4,8 +4,12 @@
 #include "workbench/commands/commands.h"
 #include "workbench/window/main_frame.h"
 #include "workbench/commands/session.h"
+#include "hostside/host/plugin_guard.h"
+#include "hostside/host/plugin_results.h"
 
-int command_window(const Options& options, std::ostream&, std::ostream& err) {
+namespace {
+
+int run_window(const Options& options, std::ostream& err) {
     Session session;
     std::string error;
     if (!open_session(options, session, error)) {
@@ -18,9 +22,21 @@ int command_window(const Options& options, std::ostream&, std::ostream& err) {
         delete frame;  // no main loop runs that would delete it later
         return 1;
     }
-    if (options.args.empty()) frame->new_element();
+    if (options.args.empty()) frame->new_job();
     frame->Show();
     wxTheApp->SetTopWindow(frame);
     wxTheApp->OnRun();
     return 0;
+}
+
+}  // namespace
+
+// A window half built around a broken result cannot be taken down in order:
+// the report ends the process where the result was met.
+int command_window(const Options& options, std::ostream&, std::ostream& err) {
+    try {
+        return run_window(options, err);
+    } catch (const PluginContractError& broken) {
+        end_with_report(broken.what());
+    }
 }

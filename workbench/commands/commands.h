@@ -10,6 +10,11 @@
 int command_inspect(const Options& options, std::ostream& out, std::ostream& err);
 int command_upgrade(const Options& options, std::ostream& out, std::ostream& err);
 int command_packet(const Options& options, std::ostream& out, std::ostream& err);
+// The job's run (--controllers replaces the job's own controllers); a
+// display only for --picture.
+int command_run(const Options& options, std::ostream& out, std::ostream& err);
+std::string run_usage_text();
+bool run_needs_display(const Options& options);
 // Each check in a child process of its own; GUI checks start the GUI there.
 int command_validate(const Options& options, std::ostream& out, std::ostream& err);
 

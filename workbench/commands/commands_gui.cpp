@@ -7,13 +7,13 @@
 #include <wx/bitmap.h>
 
 #include "workbench/commands/commands.h"
-#include "workbench/formats/image_layout.h"
-#include "workbench/formats/picture_file.h"
-#include "workbench/formats/output_names.h"
+#include "hostside/formats/image_layout.h"
+#include "hostside/formats/picture_file.h"
+#include "hostside/formats/output_names.h"
 #include "workbench/window/panel_frame.h"
 #include "workbench/window/panel_probe.h"
-#include "plugin/output_flags.h"
-#include "workbench/formats/report.h"
+#include <vaxo/output_flags.h>
+#include "hostside/formats/report.h"
 #include "workbench/window/screenshot.h"
 #include "workbench/commands/session.h"
 

@@ -2,10 +2,10 @@
 #include <wx/string.h>
 
 #include "workbench/commands/commands.h"
-#include "workbench/formats/image_layout.h"
-#include "workbench/formats/report.h"
+#include "hostside/formats/image_layout.h"
+#include "hostside/formats/report.h"
 #include "workbench/commands/session.h"
-#include "workbench/formats/output_file.h"
+#include "hostside/formats/output_file.h"
 
 namespace {
 

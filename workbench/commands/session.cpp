@@ -1,9 +1,10 @@
 #include "workbench/commands/session.h"
 
-#include "workbench/formats/image_layout.h"
-#include "workbench/host/install_paths.h"
-#include "workbench/host/language.h"
-#include "workbench/formats/input_file.h"
+#include "hostside/formats/image_layout.h"
+#include "hostside/host/install_paths.h"
+#include "hostside/host/language.h"
+#include "hostside/formats/input_file.h"
+#include "hostside/host/plugin_guard.h"
 
 Session::~Session() { host.reset(); }  // elements go before the library's users do
 
@@ -15,12 +16,16 @@ bool options_controllers(const Options& options, ControllerSet& set, std::string
     return load_controller_file(options.controllers_file, set, error);
 }
 
-bool open_session(const Options& options, Session& session, std::string& error) {
+bool open_session(const Options& options, Session& session, std::string& error, const ControllerSet* given) {
     ControllerSet controllers;
-    if (!options_controllers(options, controllers, error)) return false;
+    if (given) controllers = *given;
+    else if (!options_controllers(options, controllers, error)) return false;
     if (!set_panel_language(options.lang, workbench_locale_dir(), error)) return false;
-    session.library = std::make_unique<PluginLibrary>(options.plugin_path.empty() ? workbench_plugin_path()
-                                                                                  : options.plugin_path);
+    {
+        const PluginActivity loading("while loading");
+        session.library = std::make_unique<PluginLibrary>(options.plugin_path.empty() ? workbench_plugin_path()
+                                                                                      : options.plugin_path);
+    }
     if (!session.library->ok()) {
         error = session.library->error();
         return false;

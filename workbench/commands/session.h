@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "workbench/commands/command_line.h"
-#include "workbench/formats/controller_set.h"
-#include "workbench/formats/image_file.h"
-#include "hostlib/qeltwx/qeltwx.h"
-#include "workbench/host/plugin_host.h"
-#include "hostkit/plugin_library.h"
+#include "hostside/formats/controller_set.h"
+#include "hostside/formats/image_file.h"
+#include <vaxo/qeltwx.h>
+#include "hostside/host/plugin_host.h"
+#include "hostside/host/plugin_library.h"
 
 struct Session {
     std::unique_ptr<PluginLibrary> library;
@@ -22,7 +22,9 @@ struct Session {
 
 // Loads the plug-in (--plugin or the default), the panel language (--lang)
 // and the controllers (--controllers or the built-in set), and reports them.
-bool open_session(const Options& options, Session& session, std::string& error);
+// `controllers`, when given, is reported instead of what the options name.
+bool open_session(const Options& options, Session& session, std::string& error,
+                  const ControllerSet* controllers = nullptr);
 
 // The controller set the options name.
 bool options_controllers(const Options& options, ControllerSet& set, std::string& error);

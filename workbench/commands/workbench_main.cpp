@@ -1,6 +1,9 @@
 // Program entry: the GUI is initialised only for the commands that need a
 // display, so inspect, upgrade and packet run on machines without one.
 #include <clocale>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <wx/app.h>
 #include <wx/image.h>
@@ -8,8 +11,11 @@
 #include <wx/log.h>
 
 #include "workbench/commands/commands.h"
-#include "workbench/host/install_paths.h"
-#include "workbench/host/language.h"
+#include "hostside/host/install_paths.h"
+#include "hostside/host/language.h"
+#include "workbench/commands/standard_streams.h"
+#include "hostside/host/plugin_guard.h"
+#include "hostside/host/plugin_results.h"
 
 int run_command(const Options& options, std::ostream& out, std::ostream& err) {
     const CommandInfo* command = find_command(options.command);
@@ -17,7 +23,12 @@ int run_command(const Options& options, std::ostream& out, std::ostream& err) {
         err << "vaxo-workbench: unknown command '" << options.command << "'\n";
         return 2;
     }
-    return command->run(options, out, err);
+    try {
+        return command->run(options, out, err);
+    } catch (const PluginContractError& broken) {
+        err << "vaxo-workbench: " << broken.what() << "\n";
+        return 1;
+    }
 }
 
 namespace {
@@ -26,7 +37,7 @@ bool start_wx(const Options& options, const CommandInfo& command, char* program)
     // wxWidgets sees only the program name: the command line is ours.
     int wx_argc = 1;
     char* wx_argv[] = {program, nullptr};
-    if (!command.needs_display) {
+    if (!command_needs_display(command, options)) {
         wxApp::SetInstance(new wxAppConsole);
         if (wxEntryStart(wx_argc, wx_argv)) return true;
         std::cerr << "vaxo-workbench: cannot initialise wxWidgets\n";
@@ -38,7 +49,7 @@ bool start_wx(const Options& options, const CommandInfo& command, char* program)
     wxLog::EnableLogging(true);
     if (!started) {
         std::cerr << "vaxo-workbench: " << options.command
-                  << " needs a display (is DISPLAY set? try xvfb-run); inspect, upgrade and packet do not\n";
+                  << " needs a display (is DISPLAY set? try xvfb-run); inspect, upgrade, packet and run without --picture do not\n";
         return false;
     }
     wxInitAllImageHandlers();
@@ -53,20 +64,31 @@ int workbench_main(int argc, char** argv) {
     std::setlocale(LC_CTYPE, "");
     Options options;
     switch (parse_command_line(argc, argv, options)) {
-        case CommandLine::done: return 0;
+        case CommandLine::done:
+            if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+            std::fprintf(stderr, "vaxo-workbench: cannot write to standard output: %s\n", std::strerror(errno));
+            return 1;
         case CommandLine::bad: return 2;
         case CommandLine::run: break;
     }
     if (!start_wx(options, *find_command(options.command), argv[0])) return 1;
     wxLog::SetActiveTarget(new wxLogStderr);
+    std::fflush(stdout);
+    StandardStreams streams;
+    // The validator judges what a plug-in does to the process itself.
+    if (options.command != "validate") guard_plugin_activities(streams.err_fd());
     std::string error;
     int status = 2;
     // A language without a catalog is a mistake on the command line, whatever
     // the command: it is refused before anything runs.
     if (!set_panel_language(options.lang, workbench_locale_dir(), error))
-        std::cerr << "vaxo-workbench: --lang: " << error << "\n";
+        streams.err() << "vaxo-workbench: --lang: " << error << "\n";
     else
-        status = run_command(options, std::cout, std::cerr);
+        status = run_command(options, streams.out(), streams.err());
+    if (!streams.finish(error)) {
+        streams.err() << "vaxo-workbench: " << error << "\n";
+        if (status == 0) status = 1;
+    }
     // wxTheApp would cast to wxApp, which the headless instance is not.
     if (wxAppConsole* app = wxAppConsole::GetInstance()) app->OnExit();
     wxEntryCleanup();

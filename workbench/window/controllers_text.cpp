@@ -2,7 +2,7 @@
 
 #include <wx/intl.h>
 
-#include "workbench/formats/output_names.h"
+#include "hostside/formats/output_names.h"
 #include "workbench/window/window_text.h"
 
 wxString controllers_text(const ControllerSet& set) {

@@ -5,6 +5,6 @@
 
 #include <wx/string.h>
 
-#include "workbench/formats/controller_set.h"
+#include "hostside/formats/controller_set.h"
 
 wxString controllers_text(const ControllerSet& set);

@@ -4,6 +4,7 @@
 
 #include <wx/bitmap.h>
 #include <wx/button.h>
+#include <wx/cmdproc.h>
 #include <wx/display.h>
 #include <wx/filename.h>
 #include <wx/intl.h>
@@ -23,12 +24,14 @@
 #include <wx/textctrl.h>
 #include <wx/textdlg.h>
 
-#include "workbench/formats/image_file.h"
-#include "workbench/formats/image_layout.h"
-#include "workbench/formats/report.h"
-#include "workbench/host/plugin_host.h"
+#include "hostside/formats/image_file.h"
+#include "hostside/formats/image_layout.h"
+#include "hostside/formats/report.h"
+#include "hostside/host/plugin_host.h"
 #include "workbench/window/controllers_text.h"
 #include "workbench/window/hex_view.h"
+#include "workbench/window/job_run_view.h"
+#include "workbench/window/timeline_drawing.h"
 #include "workbench/window/virtual_controller.h"
 #include "workbench/window/window_settings.h"
 #include "workbench/window/window_text.h"
@@ -36,7 +39,8 @@
 namespace {
 
 enum {
-    ID_NEW = wxID_HIGHEST + 1,
+    ID_NEW_JOB = wxID_HIGHEST + 1,
+    ID_NEW,
     ID_DUPLICATE,
     ID_DELETE,
     ID_RENAME,
@@ -44,6 +48,7 @@ enum {
     ID_LOAD_CONTROLLERS,
     ID_IMPORT_IMAGE,
     ID_EXPORT_IMAGE,
+    ID_EXPORT_RUN_PICTURE,
 };
 
 // What the window asks for when there is room: wide enough for the element
@@ -75,7 +80,6 @@ MainFrame::MainFrame(PluginHost& host, wxConfigBase* settings)
       host_(host),
       dialogs_(toolkit_dialogs()) {
     WindowSettings::use(settings);
-    build_menu();
     main_split_ = splitter(this, "elements_split");
     wxWindow* left = build_left(main_split_);
     work_split_ = splitter(main_split_, "panel_split");
@@ -97,16 +101,33 @@ MainFrame::MainFrame(PluginHost& host, wxConfigBase* settings)
     notebook_->AddPage(image_view_, _("Saved image"));
     controllers_view_ = monospace_view(notebook_, wxTE_WORDWRAP);
     notebook_->AddPage(controllers_view_, _("Controllers"));
+    notebook_->AddPage(build_job_run_page(notebook_), _("Job run"));
 
     main_split_->SplitVertically(left, work_split_, left->GetBestSize().x + 12);
     work_split_->SplitVertically(panel_scroller_, notebook_, 380);
     work_split_->SetSashGravity(0.0);
     CreateStatusBar();
 
-    host_.on_refresh = [this](Element&) {
-        // The plug-in calls from inside its event handler: update afterwards.
-        CallAfter([this] { refresh_views(); });
+    PanelSlot panel{host_window_, [this] {
+                        host_window_->SetSizer(nullptr);
+                        host_window_->DestroyChildren();
+                        laid_out_children_ = 0;
+                    }};
+    job_ = std::make_unique<JobModel>(host_, std::move(panel));
+    job_->on_rows_change = [this](JobModel::RowsChange change, size_t row) {
+        job_run_view_->rows_changed(*job_, change, row);
     };
+    job_->on_change = [this](bool in_callback) {
+        // The plug-in calls from inside its event handler: update afterwards.
+        if (in_callback)
+            CallAfter([this] { refresh_views(); });
+        else
+            refresh_views();
+    };
+    build_menu();
+    Bind(wxEVT_MENU, &MainFrame::OnNewJob, this, ID_NEW_JOB);
+    Bind(wxEVT_MENU, &MainFrame::OnUndo, this, wxID_UNDO);
+    Bind(wxEVT_MENU, &MainFrame::OnRedo, this, wxID_REDO);
     Bind(wxEVT_MENU, &MainFrame::OnNew, this, ID_NEW);
     Bind(wxEVT_MENU, &MainFrame::OnDuplicate, this, ID_DUPLICATE);
     Bind(wxEVT_MENU, &MainFrame::OnDelete, this, ID_DELETE);
@@ -117,6 +138,7 @@ MainFrame::MainFrame(PluginHost& host, wxConfigBase* settings)
     Bind(wxEVT_MENU, &MainFrame::OnSaveAs, this, wxID_SAVEAS);
     Bind(wxEVT_MENU, &MainFrame::OnImportImage, this, ID_IMPORT_IMAGE);
     Bind(wxEVT_MENU, &MainFrame::OnExportImage, this, ID_EXPORT_IMAGE);
+    Bind(wxEVT_MENU, &MainFrame::OnExportRunPicture, this, ID_EXPORT_RUN_PICTURE);
     Bind(wxEVT_MENU, &MainFrame::OnLoadControllers, this, ID_LOAD_CONTROLLERS);
     Bind(wxEVT_MENU, &MainFrame::OnQuit, this, wxID_EXIT);
     Bind(wxEVT_BUTTON, &MainFrame::OnNew, this, ID_NEW);
@@ -141,8 +163,7 @@ MainFrame::~MainFrame() {
                                                      static_cast<wxTopLevelWindow*>(this)})
         settings.Save(window);
     WindowSettings::flush();
-    host_.on_refresh = nullptr;
-    while (!host_.elements().empty()) host_.delete_element(host_.elements().back().get());
+    job_.reset();  // the elements go while their panel still exists
     host_.reset_gui();
 }
 
@@ -166,16 +187,24 @@ void MainFrame::fit_into(const wxRect& area) {
 
 void MainFrame::build_menu() {
     auto* file = new wxMenu;
+    file->Append(ID_NEW_JOB, _("&New job") + "\tCtrl+Shift+N");
     file->Append(wxID_OPEN, _("&Open job...") + "\tCtrl+O");
     file->Append(wxID_SAVE, _("&Save job") + "\tCtrl+S");
     file->Append(wxID_SAVEAS, _("Save job &as..."));
     file->AppendSeparator();
     file->Append(ID_IMPORT_IMAGE, _("&Import element image..."));
     file->Append(ID_EXPORT_IMAGE, _("&Export element image..."));
+    file->Append(ID_EXPORT_RUN_PICTURE, _("E&xport job run picture..."));
     file->AppendSeparator();
     file->Append(ID_LOAD_CONTROLLERS, _("Load &controllers...") + "\tCtrl+L");
     file->AppendSeparator();
     file->Append(wxID_EXIT, _("&Quit") + "\tCtrl+Q");
+    auto* edit = new wxMenu;
+    edit->Append(wxID_UNDO, _("&Undo") + "\tCtrl+Z");
+    edit->Append(wxID_REDO, _("&Redo") + "\tCtrl+Shift+Z");
+    job_->history().SetEditMenu(edit);
+    job_->history().SetRedoAccelerator("\tCtrl+Shift+Z");
+    job_->history().SetMenuStrings();
     auto* element = new wxMenu;
     element->Append(ID_NEW, _("&New") + "\tCtrl+N");
     element->Append(ID_DUPLICATE, _("&Duplicate") + "\tCtrl+D");
@@ -185,6 +214,7 @@ void MainFrame::build_menu() {
     element->Append(ID_RUN, _("R&un") + "\tF5");
     auto* bar = new wxMenuBar;
     bar->Append(file, _("&File"));
+    bar->Append(edit, _("&Edit"));
     bar->Append(element, _("&Element"));
     SetMenuBar(bar);
 }
@@ -249,37 +279,35 @@ wxWindow* MainFrame::build_packet_page(wxWindow* parent) {
     return page;
 }
 
-int MainFrame::selected_row() const {
-    Element* selected = host_.selected();
-    const auto& elements = host_.elements();
-    for (size_t i = 0; i < elements.size(); ++i)
-        if (elements[i].get() == selected) return static_cast<int>(i);
-    return wxNOT_FOUND;
+wxWindow* MainFrame::build_job_run_page(wxWindow* parent) {
+    auto* page = new wxPanel(parent);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(new wxStaticText(page, wxID_ANY,
+                                _("Every column is one element: the outputs after it runs. Click a column to select its element.")),
+               0, wxALL, 4);
+    job_run_view_ = new JobRunView(page);
+    job_run_view_->on_select = [this](size_t k) { select_element(static_cast<int>(k)); };
+    sizer->Add(job_run_view_, 1, wxEXPAND);
+    page->SetSizer(sizer);
+    return page;
 }
 
-bool MainFrame::has_unsaved_changes() const {
-    if (list_changed_) return true;
-    for (const auto& element : host_.elements())
-        if (element->changed) return true;
-    return false;
-}
+bool MainFrame::has_unsaved_changes() const { return job_->changed(); }
 
 void MainFrame::refresh_list() {
-    const auto& elements = host_.elements();
+    const auto& elements = job_->elements();
     wxArrayString names;
-    for (const auto& element : elements)
-        names.Add((element->changed ? "* " : "") + wxString::FromUTF8(element->name));
+    for (size_t row = 0; row < elements.size(); ++row)
+        names.Add((job_->element_changed(row) ? "* " : "") + wxString::FromUTF8(elements[row]->name));
     if (element_list_->GetStrings() != names) element_list_->Set(names);
-    const int row = selected_row();
-    if (row != element_list_->GetSelection()) {
-        if (row == wxNOT_FOUND)
-            element_list_->SetSelection(wxNOT_FOUND);
-        else
-            element_list_->SetSelection(row);
-    }
+    const int row = static_cast<int>(job_->shown_row());
+    if (row != element_list_->GetSelection()) element_list_->SetSelection(row);
 }
 
 void MainFrame::refresh_views() {
+    // A panel that shows no element would take clicks that store nowhere.
+    host_window_->Show(job_->shown() != nullptr);
+    if (host_window_->GetChildren().size() != laid_out_children_) after_panel_change();
     refresh_list();
     controllers_view_->ChangeValue(controllers_text(host_.controllers()));
     Element* selected = host_.selected();
@@ -292,7 +320,8 @@ void MainFrame::refresh_views() {
         image_view_->ChangeValue(_("No element is selected."));
     }
     refresh_packet(decoded);
-    SetTitle(wxString("vaxo-workbench") + (job_path_.empty() ? "" : " - " + wxString::FromUTF8(job_path_)) +
+    const std::string& path = job_->path();
+    SetTitle(wxString("vaxo-workbench") + (path.empty() ? "" : " - " + wxString::FromUTF8(path)) +
              (has_unsaved_changes() ? " *" : ""));
     SetStatusText(with_values(_("%1 elements, %2 controllers"),
                               {wxString::Format("%zu", host_.elements().size()),
@@ -316,13 +345,14 @@ PacketRun MainFrame::refresh_packet(DecodedImage& image) {
     const std::vector<PacketField> fields = decode_packet(run.block);
     show_packet(run, fields);
 
+    const DecodedField* pulse = find_field(image, "pulse_flags");
+    const bool pulse_on = pulse && !pulse->values.empty() && (pulse->values[0] & 1);
+    job_run_view_->update(*job_, selected ? &run : nullptr, pulse_on);
     std::vector<VirtualOutput> outputs;
     if (selected && run.info.status == 1) {
         const Controller* controller = nullptr;
         for (const Controller& c : host_.controllers())
             if (c.config.controller_index == run.info.controller) controller = &c;
-        const DecodedField* pulse = find_field(image, "pulse_flags");
-        const bool pulse_on = pulse && !pulse->values.empty() && (pulse->values[0] & 1);
         outputs = virtual_outputs(fields, controller ? &controller->config : nullptr, pulse_on);
     }
     virtual_controller_->show(std::move(outputs));
@@ -330,6 +360,7 @@ PacketRun MainFrame::refresh_packet(DecodedImage& image) {
 }
 
 void MainFrame::after_panel_change() {
+    laid_out_children_ = host_window_->GetChildren().size();
     host_window_->Layout();
     host_window_->Fit();
     panel_scroller_->FitInside();
@@ -340,66 +371,51 @@ void MainFrame::after_panel_change() {
     Layout();
 }
 
+void MainFrame::new_job() {
+    std::string error;
+    if (!job_->start_new(_("Element").utf8_string() + " 1", error))
+        SetStatusText(wxString::FromUTF8(error));
+}
+
 Element* MainFrame::new_element() {
-    int32_t status = 0;
-    Element* element =
-        host_.create_element(_("Element").utf8_string() + " " + std::to_string(next_number_++), host_window_, status);
-    if (!element) {
-        SetStatusText(with_values(_("The plug-in refused a new element (status %1)."), {wxString::Format("%d", status)}));
-        return nullptr;
-    }
-    element->changed = true;
-    host_.select(element);
-    after_panel_change();
-    refresh_views();
+    std::string error;
+    const std::string name = _("Element").utf8_string() + " " + std::to_string(job_->take_number());
+    Element* element = job_->new_element(name, error);
+    if (!element) SetStatusText(wxString::FromUTF8(error));
     return element;
 }
 
 Element* MainFrame::duplicate_element() {
-    Element* original = host_.selected();
+    Element* original = job_->shown();
     if (!original) return nullptr;
-    const std::vector<uint8_t> image = host_.save(*original);  // copied before the next save or load
-    int32_t status = 0;
+    std::string error;
     const wxString name = with_values(_("%1 copy"), {wxString::FromUTF8(original->name)});
-    Element* copy = host_.create_element(name.utf8_string(), host_window_, status);
-    if (!copy) return nullptr;
-    host_.load(*copy, image);
-    copy->changed = true;
-    host_.select(copy);
-    refresh_views();
+    Element* copy = job_->duplicate_shown(name.utf8_string(), error);
+    if (!copy) SetStatusText(wxString::FromUTF8(error));
     return copy;
 }
 
 bool MainFrame::delete_element() {
-    const int row = selected_row();
-    if (row == wxNOT_FOUND) return false;
-    host_.delete_element(host_.selected());
-    list_changed_ = true;
-    const auto& elements = host_.elements();
-    if (!elements.empty()) host_.select(elements[std::min<size_t>(row, elements.size() - 1)].get());
-    refresh_views();
-    return true;
+    std::string error;
+    return job_->delete_shown(error);
 }
 
 bool MainFrame::rename_element(const std::string& name) {
-    Element* selected = host_.selected();
-    if (!selected || name.empty()) return false;
-    selected->name = name;
-    selected->changed = true;
-    refresh_views();
-    return true;
+    std::string error;
+    return job_->rename_shown(name, error);
 }
 
 bool MainFrame::select_element(int row) {
-    const auto& elements = host_.elements();
-    if (row < 0 || row >= static_cast<int>(elements.size())) return false;
-    host_.select(elements[row].get());
+    if (row < 0 || !job_->show(static_cast<size_t>(row))) return false;
     refresh_views();
     return true;
 }
 
+bool MainFrame::undo() { return job_->undo(); }
+bool MainFrame::redo() { return job_->redo(); }
+
 PacketRun MainFrame::run_element() {
-    Element* selected = host_.selected();
+    Element* selected = job_->shown();
     DecodedImage image;
     if (selected) image = decode_image(host_.save(*selected));
     return refresh_packet(image);
@@ -458,77 +474,16 @@ void MainFrame::OnFieldSelected(wxListEvent& event) {
     packet_hex_->mark_field(field_bytes_[row].first, field_bytes_[row].second);
 }
 
-Job MainFrame::current_job() const {
-    Job job;
-    job.controllers = host_.controllers();
-    for (const auto& element : host_.elements()) job.elements.push_back({element->name, host_.save(*element)});
-    return job;
-}
+bool MainFrame::open_job(const std::string& path, std::string& error) { return job_->open(path, error); }
 
-void MainFrame::replace_job(const Job& job) {
-    while (!host_.elements().empty()) host_.delete_element(host_.elements().back().get());
-    // The panel's sections follow the capabilities reported before it is
-    // built, so a new controller set needs a new panel.
-    host_.reset_gui();
-    host_window_->SetSizer(nullptr);
-    host_window_->DestroyChildren();
-    host_.report_controllers(job.controllers);
-    for (const JobElement& saved : job.elements) {
-        int32_t status = 0;
-        Element* element = host_.create_element(saved.name, host_window_, status);
-        if (element) host_.load(*element, saved.image);
-    }
-    next_number_ = static_cast<int>(job.elements.size()) + 1;
-    shown_element_ = nullptr;
-    if (!host_.elements().empty()) host_.select(host_.elements().front().get());
-    after_panel_change();
-}
-
-bool MainFrame::open_job(const std::string& path, std::string& error) {
-    Job job;
-    if (!load_job(path, job, error)) return false;
-    replace_job(job);
-    job_path_ = path;
-    list_changed_ = false;
-    refresh_views();
-    return true;
-}
-
-bool MainFrame::save_job(const std::string& path, std::string& error) {
-    if (!::save_job(path, current_job(), error)) return false;
-    job_path_ = path;
-    list_changed_ = false;
-    for (const auto& element : host_.elements()) element->changed = false;
-    refresh_views();
-    return true;
-}
+bool MainFrame::save_job(const std::string& path, std::string& error) { return job_->save(path, error); }
 
 bool MainFrame::load_controllers(const std::string& path, std::string& error) {
-    Job job = current_job();
-    if (!load_controller_file(path, job.controllers, error)) return false;
-    replace_job(job);
-    // The new controllers' rules may have changed the elements: they are the job's to save.
-    for (const auto& element : host_.elements()) element->changed = true;
-    refresh_views();
-    return true;
+    return job_->load_controllers(path, error);
 }
 
 Element* MainFrame::import_image(const std::string& path, std::string& error) {
-    std::vector<uint8_t> image;
-    if (!read_image_file(path, image, error)) return nullptr;
-    int32_t status = 0;
-    const std::string name = wxFileName(wxString::FromUTF8(path)).GetName().utf8_string();
-    Element* element = host_.create_element(name.empty() ? "image" : name, host_window_, status);
-    if (!element) {
-        error = "the plug-in refused a new element (status " + std::to_string(status) + ")";
-        return nullptr;
-    }
-    host_.load(*element, image);
-    element->changed = true;
-    host_.select(element);
-    after_panel_change();
-    refresh_views();
-    return element;
+    return job_->import_image(path, error);
 }
 
 bool MainFrame::export_image(const std::string& path, std::string& error) {
@@ -538,6 +493,10 @@ bool MainFrame::export_image(const std::string& path, std::string& error) {
         return false;
     }
     return write_image_file(path, host_.save(*selected), error);
+}
+
+bool MainFrame::export_run_picture(const std::string& path, std::string& error) {
+    return save_timeline_picture(job_run_view_->run(), job_run_view_->selected(), path, error);
 }
 
 bool MainFrame::settle_unsaved_changes(const wxString& action) {
@@ -551,7 +510,7 @@ bool MainFrame::settle_unsaved_changes(const wxString& action) {
 
 // Saves to the job's file, or asks for one; false when nothing was saved.
 bool MainFrame::save_or_save_as() {
-    wxString path = wxString::FromUTF8(job_path_);
+    wxString path = wxString::FromUTF8(job_->path());
     if (path.empty()) path = dialogs_.choose_file(this, _("Save job"), job_wildcard(), "job.vxjob", true);
     if (path.empty()) return false;
     std::string error;
@@ -566,25 +525,70 @@ void MainFrame::report_error(const std::string& error, const wxString& title, bo
     dialogs_.show_error(this, message, title);
 }
 
-void MainFrame::OnNew(wxCommandEvent&) { new_element(); }
-void MainFrame::OnDuplicate(wxCommandEvent&) { duplicate_element(); }
-void MainFrame::OnDelete(wxCommandEvent&) { delete_element(); }
+void MainFrame::commit_typing() {
+    // The plug-in commits a control's text when the control loses the focus;
+    // the command comes first here, so it is told now, while the element the
+    // text was typed for is still the one shown.
+    wxWindow* focused = wxWindow::FindFocus();
+    for (wxWindow* w = focused; w; w = w->GetParent()) {
+        if (w != host_window_) continue;
+        wxFocusEvent lost(wxEVT_KILL_FOCUS, focused->GetId());
+        lost.SetEventObject(focused);
+        focused->GetEventHandler()->ProcessEvent(lost);
+        return;
+    }
+}
+
+void MainFrame::OnNewJob(wxCommandEvent&) {
+    commit_typing();
+    if (settle_unsaved_changes(_("New job"))) new_job();
+}
+
+void MainFrame::OnUndo(wxCommandEvent&) {
+    commit_typing();
+    undo();
+}
+
+void MainFrame::OnRedo(wxCommandEvent&) {
+    commit_typing();
+    redo();
+}
+
+void MainFrame::OnNew(wxCommandEvent&) {
+    commit_typing();
+    new_element();
+}
+
+void MainFrame::OnDuplicate(wxCommandEvent&) {
+    commit_typing();
+    duplicate_element();
+}
+
+void MainFrame::OnDelete(wxCommandEvent&) {
+    commit_typing();
+    delete_element();
+}
 
 void MainFrame::OnRename(wxCommandEvent&) {
-    Element* selected = host_.selected();
+    commit_typing();
+    Element* selected = job_->shown();
     if (!selected) return;
     const wxString name =
         wxGetTextFromUser(_("Name of the element"), _("Rename"), wxString::FromUTF8(selected->name), this);
     if (!name.empty()) rename_element(name.utf8_string());
 }
 
-void MainFrame::OnRun(wxCommandEvent&) { run_element(); }
+void MainFrame::OnRun(wxCommandEvent&) {
+    commit_typing();
+    run_element();
+}
 
 void MainFrame::OnListSelect(wxCommandEvent& event) {
-    if (event.GetSelection() != selected_row()) select_element(event.GetSelection());
+    if (event.GetSelection() != job_->shown_row()) select_element(event.GetSelection());
 }
 
 void MainFrame::OnOpen(wxCommandEvent&) {
+    commit_typing();
     if (!settle_unsaved_changes(_("Open job"))) return;
     const wxString path = dialogs_.choose_file(this, _("Open job"), job_wildcard(), "", false);
     if (path.empty()) return;
@@ -592,9 +596,13 @@ void MainFrame::OnOpen(wxCommandEvent&) {
     if (!open_job(path.utf8_string(), error)) report_error(error, _("Cannot open the job"), true);
 }
 
-void MainFrame::OnSave(wxCommandEvent&) { save_or_save_as(); }
+void MainFrame::OnSave(wxCommandEvent&) {
+    commit_typing();
+    save_or_save_as();
+}
 
 void MainFrame::OnSaveAs(wxCommandEvent&) {
+    commit_typing();
     const wxString path = dialogs_.choose_file(this, _("Save job"), job_wildcard(), "job.vxjob", true);
     if (path.empty()) return;
     std::string error;
@@ -602,6 +610,7 @@ void MainFrame::OnSaveAs(wxCommandEvent&) {
 }
 
 void MainFrame::OnImportImage(wxCommandEvent&) {
+    commit_typing();
     const wxString path = dialogs_.choose_file(this, _("Import element image"), image_wildcard(), "", false);
     if (path.empty()) return;
     std::string error;
@@ -609,7 +618,8 @@ void MainFrame::OnImportImage(wxCommandEvent&) {
 }
 
 void MainFrame::OnExportImage(wxCommandEvent&) {
-    Element* selected = host_.selected();
+    commit_typing();
+    Element* selected = job_->shown();
     if (!selected) return;
     const wxString path = dialogs_.choose_file(this, _("Export element image"), image_wildcard(),
                                                wxString::FromUTF8(selected->name) + ".vxel", true);
@@ -618,7 +628,16 @@ void MainFrame::OnExportImage(wxCommandEvent&) {
     if (!export_image(path.utf8_string(), error)) report_error(error, _("Cannot export the image"), false);
 }
 
+void MainFrame::OnExportRunPicture(wxCommandEvent&) {
+    const wxString path = dialogs_.choose_file(this, _("Export job run picture"),
+                                               _("Pictures (*.png;*.svg)|*.png;*.svg|All files|*"), "job-run.png", true);
+    if (path.empty()) return;
+    std::string error;
+    if (!export_run_picture(path.utf8_string(), error)) report_error(error, _("Cannot export the picture"), false);
+}
+
 void MainFrame::OnLoadControllers(wxCommandEvent&) {
+    commit_typing();
     if (!settle_unsaved_changes(_("Load controllers"))) return;
     const wxString path = dialogs_.choose_file(this, _("Load controllers"),
                                                _("Controller sets (*.ini)|*.ini|All files|*"), "", false);
@@ -630,6 +649,7 @@ void MainFrame::OnLoadControllers(wxCommandEvent&) {
 void MainFrame::OnQuit(wxCommandEvent&) { Close(); }
 
 void MainFrame::OnClose(wxCloseEvent& event) {
+    commit_typing();
     if (event.CanVeto() && !settle_unsaved_changes(_("Quit"))) {
         event.Veto();
         return;

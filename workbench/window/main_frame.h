@@ -9,8 +9,9 @@
 
 #include <wx/frame.h>
 
-#include "workbench/formats/job_file.h"
-#include "workbench/formats/packet_layout.h"
+#include "hostside/formats/job_file.h"
+#include "hostside/formats/packet_layout.h"
+#include "hostside/job/job_model.h"
 #include "workbench/window/window_dialogs.h"
 
 class wxButton;
@@ -24,6 +25,7 @@ class wxScrolledWindow;
 class wxSplitterWindow;
 class wxTextCtrl;
 class HexView;
+class JobRunView;
 class PluginHost;
 class VirtualController;
 struct DecodedImage;
@@ -38,11 +40,15 @@ public:
 
     // The flows behind the menu and the buttons; each returns false with
     // `error` set when it changed nothing.
+    // A fresh job on the current controllers with one untouched element.
+    void new_job();
     Element* new_element();
     Element* duplicate_element();
     bool delete_element();
     bool rename_element(const std::string& name);
     bool select_element(int row);
+    bool undo();
+    bool redo();
     PacketRun run_element();
     bool open_job(const std::string& path, std::string& error);
     bool save_job(const std::string& path, std::string& error);
@@ -51,6 +57,8 @@ public:
     Element* import_image(const std::string& path, std::string& error);
     // The shown element's version 7 image, written atomically.
     bool export_image(const std::string& path, std::string& error);
+    // The job run's timeline as a picture (SVG or a raster format).
+    bool export_run_picture(const std::string& path, std::string& error);
 
     // Unsaved changes in any element or in the element list.
     bool has_unsaved_changes() const;
@@ -76,29 +84,33 @@ public:
     wxNotebook* notebook() const { return notebook_; }
     wxTextCtrl* controllers_view() const { return controllers_view_; }
     wxTextCtrl* image_view() const { return image_view_; }
+    JobRunView* job_run_view() const { return job_run_view_; }
     PluginHost& host() const { return host_; }
-    Job current_job() const;
+    JobModel& job() const { return *job_; }
+    Job current_job() const { return job_->job(); }
 
 private:
     void build_menu();
     wxWindow* build_left(wxWindow* parent);
     wxWindow* build_packet_page(wxWindow* parent);
+    wxWindow* build_job_run_page(wxWindow* parent);
     void restore_layout();
-    // Replaces every element and the controller set: the panel is rebuilt
-    // for the new capabilities, as the plug-in requires. The views are the
-    // caller's to refresh, once its own state is settled.
-    void replace_job(const Job& job);
     void refresh_views();
+    // What the user typed into the panel and has not committed yet goes into
+    // the shown element before a command acts on the job.
+    void commit_typing();
     void refresh_list();
     // Asks for the selected element's packet and shows it; `image` is that
     // element's decoded image, for what the packet does not carry.
     PacketRun refresh_packet(DecodedImage& image);
     void show_packet(const PacketRun& run, const std::vector<PacketField>& fields);
     void after_panel_change();
-    int selected_row() const;
     bool save_or_save_as();
     void report_error(const std::string& error, const wxString& title, bool nothing_changed);
 
+    void OnNewJob(wxCommandEvent&);
+    void OnUndo(wxCommandEvent&);
+    void OnRedo(wxCommandEvent&);
     void OnNew(wxCommandEvent&);
     void OnDuplicate(wxCommandEvent&);
     void OnDelete(wxCommandEvent&);
@@ -111,15 +123,15 @@ private:
     void OnSaveAs(wxCommandEvent&);
     void OnImportImage(wxCommandEvent&);
     void OnExportImage(wxCommandEvent&);
+    void OnExportRunPicture(wxCommandEvent&);
     void OnLoadControllers(wxCommandEvent&);
     void OnQuit(wxCommandEvent&);
     void OnClose(wxCloseEvent&);
 
     PluginHost& host_;
     WindowDialogs dialogs_;
-    std::string job_path_;
-    bool list_changed_ = false;  // elements deleted since the last save or open
-    int next_number_ = 1;
+    std::unique_ptr<JobModel> job_;
+    size_t laid_out_children_ = 0;  // the panel's controls when it was last fitted
 
     wxSplitterWindow* main_split_ = nullptr;   // element column | the rest
     wxSplitterWindow* work_split_ = nullptr;   // plug-in panel | notebook
@@ -136,6 +148,7 @@ private:
     VirtualController* virtual_controller_ = nullptr;
     wxTextCtrl* controllers_view_ = nullptr;
     wxTextCtrl* image_view_ = nullptr;
+    JobRunView* job_run_view_ = nullptr;
 
     // The packet shown last and whose element it was: the next packet of the
     // same element is compared with it to mark the bytes an edit changed.

@@ -9,7 +9,7 @@
 #include <wx/toplevel.h>
 #include <wx/window.h>
 
-#include "workbench/formats/picture_file.h"
+#include "hostside/formats/picture_file.h"
 #include "workbench/window/panel_probe.h"
 
 namespace {

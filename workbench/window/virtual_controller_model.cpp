@@ -2,8 +2,8 @@
 
 #include <wx/intl.h>
 
-#include "plugin/host_records.h"
-#include "plugin/output_flags.h"
+#include <vaxo/host_records.h>
+#include <vaxo/output_flags.h>
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include <wx/string.h>
 
-#include "workbench/formats/packet_layout.h"
+#include "hostside/formats/packet_layout.h"
 
 struct ControllerConfig;
 

@@ -80,7 +80,7 @@ int32_t vaxo_get_bin_value(HostInstance* instance, uint32_t* flags_out, OutputPa
     *controller_out = 0;
     *code_out = -2;
     if (element->packet) return 9;
-    element->packet = qelt_util_alloc_bin_data(0, 0, 0, kDataSize);
+    element->packet = qelt_util_alloc_bin_data(7, 6, 0, kDataSize);  // the codes an output packet is asked for with
     if (!element->packet) return 11;
     const std::string text = "external plug-in, " + std::to_string(element->image.size()) + "-byte image";
     char* serial = reinterpret_cast<char*>(qelt_bin_bytes(element->packet) + QELT_BIN_HEADER_SIZE + kSerialText1);

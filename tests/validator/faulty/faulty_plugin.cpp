@@ -14,8 +14,8 @@
 #include <thread>
 #include <unistd.h>
 
-#include "hostkit/plugin_library.h"
-#include "hostlib/qelt/qelt.h"
+#include <vaxo/qelt.h>
+#include "hostside/host/plugin_library.h"
 
 #define FAULT_stale_load 1
 #define FAULT_double_refresh 2

@@ -1,0 +1,188 @@
+#include "hostside/formats/controller_set.h"
+
+#include <cstring>
+#include <fmt/format.h>
+
+#include "hostside/host/controller_description.h"
+#include <vaxo/output_flags.h>
+#include "hostside/formats/input_file.h"
+#include "hostside/formats/output_names.h"
+
+namespace {
+
+constexpr const char* kSeparators = " \t,|";
+
+std::vector<std::string> split(const std::string& text) {
+    std::vector<std::string> words;
+    size_t at = 0;
+    while ((at = text.find_first_not_of(kSeparators, at)) != std::string::npos) {
+        const size_t end = text.find_first_of(kSeparators, at);
+        words.push_back(text.substr(at, end - at));
+        at = end;
+    }
+    return words;
+}
+
+bool parse_mask(const std::string& text, uint32_t& mask) {
+    const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    const std::string digits = hex ? text.substr(2) : text;
+    if (digits.empty() || digits.find_first_not_of(hex ? "0123456789abcdefABCDEF" : "0123456789") != std::string::npos ||
+        digits.size() > (hex ? 8u : 10u))
+        return false;
+    const unsigned long long value = std::stoull(digits, nullptr, hex ? 16 : 10);
+    if (value > 0xFFFFFFFFull) return false;
+    mask = static_cast<uint32_t>(value);
+    return true;
+}
+
+using Problem = std::string;  // empty: fine
+
+Problem read_index(const std::string& value, ControllerConfig& config) {
+    if (value.size() != 1 || value[0] < '0' || value[0] >= '0' + kControllerCount)
+        return "index '" + value + "' is not 0..8";
+    config.controller_index = static_cast<uint8_t>(value[0] - '0');
+    return {};
+}
+
+Problem read_outputs(const std::string& value, ControllerConfig& config) {
+    for (const std::string& name : split(value)) {
+        const OutputName* row = find_output(name);
+        if (!row) return "unknown output name '" + name + "'";
+        config.capability_flags |= row->flag;
+    }
+    return {};
+}
+
+Problem read_occupied(const std::string& value, ControllerConfig& config) {
+    int count = 0;
+    for (const std::string& entry : split(value)) {
+        const size_t colon = entry.find(':');
+        const OutputName* row = find_output(entry.substr(0, colon));
+        if (!row) return "unknown output name '" + entry.substr(0, colon) + "'";
+        uint32_t mask = 0;
+        if (colon == std::string::npos || !parse_mask(entry.substr(colon + 1), mask))
+            return "entry '" + entry + "' is not OUTPUT:MASK with a 32-bit mask";
+        if (count == kOccupiedEntries) return "more than 12 occupied entries";
+        config.occupied_output[count] = row->flag;
+        config.occupied_bits[count] = mask;
+        ++count;
+    }
+    return {};
+}
+
+const struct {
+    const char* key;
+    Problem (*read)(const std::string& value, ControllerConfig& config);
+} kControllerKeys[] = {
+    {"index", read_index},
+    {"outputs", read_outputs},
+    {"occupied", read_occupied},
+};
+
+bool read_one(const IniDocument& document, const IniGroup& group, size_t label_at, Controller& out,
+              std::string& error) {
+    out.label = group.name.substr(label_at);
+    std::memset(&out.config, 0, sizeof out.config);
+    out.config.config_flags = 1;
+    for (const IniEntry& entry : group.entries) {
+        Problem problem = "unknown key (index, outputs, occupied)";
+        for (const auto& key : kControllerKeys)
+            if (entry.key == key.key) problem = key.read(entry.value, out.config);
+        if (!problem.empty()) {
+            error = ini_place(document, group, &entry) + ": " + problem;
+            return false;
+        }
+    }
+    if (!group.find("index")) {
+        error = ini_place(document, group) + ": no index";
+        return false;
+    }
+    return true;
+}
+
+std::string joined(uint32_t flags) {
+    std::string out;
+    for (const OutputName& row : kOutputNames)
+        if (flags & row.flag) out += (out.empty() ? "" : " ") + std::string(row.name);
+    return out;
+}
+
+}  // namespace
+
+ControllerSet builtin_controllers() {
+    return {
+        {"Scanner A",
+         make_controller(0,
+                     OUT_LASER1_VALUE | OUT_LASER2_VALUE | OUT_LASER1_BITS | OUT_LASER2_BITS | OUT_DIGITAL8_1 |
+                         OUT_DIGITAL8_2 | OUT_DIGITAL16_1 | OUT_ANALOG8_1 | OUT_ANALOG8_2 | OUT_SERIAL1,
+                     {{OUT_DIGITAL8_1, 0x03}, {OUT_DIGITAL8_2, 0xF0}, {OUT_LASER2_BITS, 0x80}})},
+        {"Scanner B",
+         make_controller(1,
+                     OUT_DIGITAL16_1 | OUT_DIGITAL16_2 | OUT_DIGITAL32 | OUT_ANALOG10_1 | OUT_ANALOG10_2 |
+                         OUT_ANALOG10_3 | OUT_ANALOG10_4 | OUT_ANALOG10_5 | OUT_ANALOG10_6 | OUT_ANALOG12_1 |
+                         OUT_ANALOG12_2 | OUT_ANALOG12_3 | OUT_SERIAL1 | OUT_SERIAL2,
+                     {{OUT_DIGITAL32, 0xFF000000}, {OUT_ANALOG10_6, 0x3FF}})},
+        {"Scanner C",
+         make_controller(2,
+                     OUT_LASER1_VALUE | OUT_DIGITAL8_1 | OUT_ANALOG12_1 | OUT_ANALOG16_1 | OUT_ANALOG16_2 |
+                         OUT_ANALOG16_3 | OUT_SERIAL2,
+                     {{OUT_ANALOG16_3, 0xFFFF}, {OUT_DIGITAL8_1, 0x0F}})},
+    };
+}
+
+bool read_controllers(const IniDocument& document, const std::vector<const IniGroup*>& groups, size_t label_at,
+                      ControllerSet& set, std::string& error) {
+    ControllerSet read;
+    const IniGroup* user[kControllerCount] = {};
+    for (const IniGroup* group : groups) {
+        Controller controller;
+        if (!read_one(document, *group, label_at, controller, error)) return false;
+        const int index = controller.config.controller_index;
+        if (user[index]) {
+            error = ini_place(document, *group, group->find("index")) + ": index " + std::to_string(index) +
+                    " is already used by [" + user[index]->name + "] (line " + std::to_string(user[index]->line) +
+                    ")";
+            return false;
+        }
+        user[index] = group;
+        read.push_back(controller);
+    }
+    set = std::move(read);
+    return true;
+}
+
+bool load_controller_file(const std::string& path, ControllerSet& set, std::string& error) {
+    std::string text;
+    return read_regular_file(path, kTextFileLimit, "a controller set", text, error) &&
+           parse_controller_text(text, path, set, error);
+}
+
+bool parse_controller_text(const std::string& text, const std::string& path, ControllerSet& set, std::string& error) {
+    IniDocument document;
+    if (!parse_ini(text, path, document, error)) return false;
+    if (document.groups.empty()) {
+        error = path + ": no controller groups (an empty controller set is an error)";
+        return false;
+    }
+    std::vector<const IniGroup*> groups;
+    for (const IniGroup& group : document.groups) groups.push_back(&group);
+    return read_controllers(document, groups, 0, set, error);
+}
+
+std::string controller_groups_text(const ControllerSet& set, const std::string& prefix) {
+    std::string out;
+    for (const Controller& controller : set) {
+        const ControllerConfig& c = controller.config;
+        out += "[" + prefix + controller.label + "]\n";
+        out += "index=" + std::to_string(c.controller_index) + "\n";
+        out += "outputs=" + joined(c.capability_flags) + "\n";
+        std::string occupied;
+        for (int i = 0; i < kOccupiedEntries; ++i) {
+            const OutputName* row = find_output(c.occupied_output[i]);
+            if (!row) continue;
+            occupied += fmt::format("{}{}:0x{:X}", occupied.empty() ? "" : " ", row->name, c.occupied_bits[i]);
+        }
+        if (!occupied.empty()) out += "occupied=" + occupied + "\n";
+    }
+    return out;
+}

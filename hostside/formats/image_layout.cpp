@@ -1,0 +1,140 @@
+#include "hostside/formats/image_layout.h"
+
+#include <algorithm>
+
+const ImageFieldLayout kImageLayout[] = {
+    {"version", 0, 2, 1, 1, FieldKind::number, true},
+    {"length", 2, 2, 1, 1, FieldKind::number, false},
+    {"output_flags", 4, 4, 1, 1, FieldKind::flags, false},
+    {"laser_value", 8, 1, 2, 1, FieldKind::number, false},
+    {"analog8_value", 10, 1, 2, 1, FieldKind::number, false},
+    {"analog10_value", 12, 2, 6, 1, FieldKind::number, false},
+    {"analog12_value", 24, 2, 3, 1, FieldKind::number, false},
+    {"digital8_value", 30, 1, 2, 1, FieldKind::number, false},
+    {"digital8_mask", 32, 1, 2, 1, FieldKind::number, false},
+    {"digital16_value", 34, 2, 2, 1, FieldKind::number, false},
+    {"digital16_mask", 38, 2, 2, 1, FieldKind::number, false},
+    {"pulse_flags", 44, 4, 1, 1, FieldKind::number, false},
+    {"pulse_duration_us", 48, 4, 1, 1, FieldKind::number, false},
+    {"digital32_value", 52, 4, 1, 2, FieldKind::number, false},
+    {"digital32_mask", 56, 4, 1, 2, FieldKind::number, false},
+    {"controller_index", 60, 1, 1, 3, FieldKind::number, false},
+    {"analog16_value", 62, 2, 3, 4, FieldKind::number, false},
+    {"serial_text1", 68, 1, 200, 5, FieldKind::text, false},
+    {"laser_bits_mask", 269, 1, 2, 5, FieldKind::number, false},
+    {"serial_text2", 271, 1, 200, 7, FieldKind::text, false},
+};
+const int kImageLayoutCount = sizeof kImageLayout / sizeof kImageLayout[0];
+
+const uint16_t kImageReserved[] = {42, 43, 61, 268, 471};
+const int kImageReservedCount = sizeof kImageReserved / sizeof kImageReserved[0];
+
+namespace {
+
+const char* const kDefaultText = "[CR][LF]";
+
+uint32_t read_be(const uint8_t* at, int width) {
+    uint32_t value = 0;
+    for (int i = 0; i < width; ++i) value = value << 8 | at[i];
+    return value;
+}
+
+void write_be(uint8_t* at, int width, uint32_t value) {
+    for (int i = width - 1; i >= 0; --i, value >>= 8) at[i] = static_cast<uint8_t>(value);
+}
+
+DecodedField default_field(const ImageFieldLayout& layout) {
+    DecodedField field{&layout, false, {}, {}};
+    if (layout.kind == FieldKind::text)
+        field.text = kDefaultText;
+    else
+        field.values.assign(layout.count, 0);
+    return field;
+}
+
+}  // namespace
+
+int effective_version(int version) { return std::clamp(version, 1, kImageVersion); }
+
+uint32_t minimum_image_length(int version) {
+    // The end of the last field the version holds; the reserved byte after
+    // serial text 2 is not needed.
+    uint32_t end = 0;
+    for (const ImageFieldLayout& layout : kImageLayout)
+        if (layout.since <= effective_version(version))
+            end = std::max<uint32_t>(end, layout.offset + uint32_t{layout.width} * layout.count);
+    return end;
+}
+
+std::string check_image_size(const std::vector<uint8_t>& bytes) {
+    if (bytes.size() < 2) return std::to_string(bytes.size()) + " bytes, too short to hold a version";
+    if (bytes.size() > kImageSize)
+        return std::to_string(bytes.size()) + " bytes, an image holds at most " + std::to_string(kImageSize);
+    const int version = static_cast<int16_t>(read_be(bytes.data(), 2));
+    const uint32_t needed = minimum_image_length(version);
+    if (bytes.size() < needed)
+        return std::to_string(bytes.size()) + " bytes, a version " + std::to_string(version) + " image needs " +
+               std::to_string(needed);
+    return {};
+}
+
+DecodedImage decode_image(const std::vector<uint8_t>& bytes) {
+    DecodedImage image;
+    image.version = static_cast<int16_t>(read_be(bytes.data(), 2));
+    image.loads_as = effective_version(image.version);
+    for (const ImageFieldLayout& layout : kImageLayout) {
+        DecodedField field = default_field(layout);
+        const bool fits = layout.offset + uint32_t{layout.width} * layout.count <= bytes.size();
+        if (layout.since <= image.loads_as && fits) {
+            field.present = true;
+            const uint8_t* at = bytes.data() + layout.offset;
+            if (layout.kind == FieldKind::text) {
+                const uint8_t* end = std::find(at, at + layout.count, 0);
+                field.text.assign(at, end);
+            } else {
+                for (int i = 0; i < layout.count; ++i) {
+                    const uint32_t raw = read_be(at + i * layout.width, layout.width);
+                    field.values[i] = layout.is_signed ? static_cast<int16_t>(raw) : int64_t{raw};
+                }
+            }
+        }
+        image.fields.push_back(field);
+    }
+    for (uint16_t offset : kImageReserved)
+        if (offset < bytes.size() && bytes[offset] != 0) image.nonzero_reserved.push_back(offset);
+    return image;
+}
+
+std::vector<uint8_t> encode_image(const DecodedImage& image) {
+    std::vector<uint8_t> bytes(kImageSize, 0);
+    for (const DecodedField& field : image.fields) {
+        const ImageFieldLayout& layout = *field.layout;
+        uint8_t* at = bytes.data() + layout.offset;
+        if (layout.kind == FieldKind::text) {
+            std::copy_n(field.text.begin(), std::min<size_t>(field.text.size(), layout.count), at);
+        } else {
+            for (int i = 0; i < layout.count && i < static_cast<int>(field.values.size()); ++i)
+                write_be(at + i * layout.width, layout.width, static_cast<uint32_t>(field.values[i]));
+        }
+    }
+    write_be(bytes.data(), 2, kImageVersion);
+    write_be(bytes.data() + 2, 2, kImageSize);
+    return bytes;
+}
+
+DecodedImage default_image() {
+    DecodedImage image;
+    image.version = image.loads_as = kImageVersion;
+    for (const ImageFieldLayout& layout : kImageLayout) image.fields.push_back(default_field(layout));
+    find_field(image, "pulse_duration_us")->values[0] = 500000;
+    for (DecodedField& field : image.fields) field.present = true;
+    find_field(image, "version")->values[0] = kImageVersion;
+    find_field(image, "length")->values[0] = kImageSize;
+    return image;
+}
+
+DecodedField* find_field(DecodedImage& image, const std::string& name) {
+    for (DecodedField& field : image.fields)
+        if (name == field.layout->name) return &field;
+    return nullptr;
+}

@@ -1,0 +1,100 @@
+#include "hostside/formats/input_file.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::string system_error(const std::string& path, const char* what, int code) {
+    if (code == ENOENT) return path + ": no such file";
+    return path + ": " + what + ": " + std::strerror(code);
+}
+
+bool refuse_if_not_regular(const std::string& path, const struct stat& info, std::string& error) {
+    if (S_ISREG(info.st_mode)) return true;
+    error = path + ": is " + file_kind(info.st_mode) + (S_ISDIR(info.st_mode) ? ", not a file" : ", not a regular file");
+    return false;
+}
+
+bool refuse_if_too_big(const std::string& path, uint64_t size, size_t max_size, const char* what,
+                       std::string& error) {
+    if (size <= max_size) return true;
+    error = path + ": is " + std::to_string(size) + " bytes; " + what + " holds at most " + std::to_string(max_size);
+    return false;
+}
+
+}  // namespace
+
+const char* file_kind(unsigned mode) {
+    if (S_ISREG(mode)) return "a regular file";
+    if (S_ISDIR(mode)) return "a directory";
+    if (S_ISFIFO(mode)) return "a FIFO (named pipe)";
+    if (S_ISCHR(mode)) return "a character device";
+    if (S_ISBLK(mode)) return "a block device";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "not a regular file";
+}
+
+bool read_regular_file(const std::string& path, size_t max_size, const char* what, std::string& bytes,
+                       std::string& error) {
+    // The type is checked before the file is opened: opening a FIFO could
+    // block and opening a device can have effects of its own.
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0) {
+        error = system_error(path, "cannot read", errno);
+        return false;
+    }
+    if (!refuse_if_not_regular(path, info, error) || !refuse_if_too_big(path, info.st_size, max_size, what, error))
+        return false;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        error = system_error(path, "cannot open", errno);
+        return false;
+    }
+    // It may have been replaced since: the open file is what counts.
+    bool ok = ::fstat(fd, &info) == 0;
+    if (!ok) error = system_error(path, "cannot read", errno);
+    ok = ok && refuse_if_not_regular(path, info, error) && refuse_if_too_big(path, info.st_size, max_size, what, error);
+    std::string read;
+    if (ok) {
+        // Sized by stat, but grown up to the limit for a file that holds more
+        // than stat said (one that grows meanwhile, or one under /proc).
+        read.resize(std::min(static_cast<size_t>(info.st_size), max_size) + 1);
+        size_t used = 0;
+        while (ok) {
+            if (used == read.size()) {
+                if (read.size() > max_size) {
+                    error = path + ": holds more than " + std::to_string(max_size) + " bytes; " + what +
+                            " holds at most " + std::to_string(max_size);
+                    ok = false;
+                    break;
+                }
+                read.resize(std::min(read.size() * 2, max_size + 1));
+            }
+            const ssize_t n = ::read(fd, &read[used], read.size() - used);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                error = system_error(path, "read error", errno);
+                ok = false;
+            }
+            if (n <= 0) break;
+            used += static_cast<size_t>(n);
+        }
+        read.resize(used);
+    }
+    ::close(fd);
+    if (ok) bytes = std::move(read);
+    return ok;
+}
+
+bool read_regular_file(const std::string& path, size_t max_size, const char* what, std::vector<uint8_t>& bytes,
+                       std::string& error) {
+    std::string read;
+    if (!read_regular_file(path, max_size, what, read, error)) return false;
+    bytes.assign(read.begin(), read.end());
+    return true;
+}

@@ -1,0 +1,206 @@
+#include "hostside/formats/job_file.h"
+
+#include <cstring>
+
+#include "hostside/formats/image_layout.h"
+#include "hostside/formats/ini_text.h"
+#include "hostside/formats/input_file.h"
+#include "hostside/formats/output_file.h"
+
+namespace {
+
+constexpr const char* kFormatName = "vaxo-workbench-job";
+constexpr const char* kFormatVersion = "1";
+constexpr size_t kHexGroup = 2;  // bytes between blanks in the image hex
+constexpr const char* kControllersPrefix = "controllers/";
+constexpr const char* kElementsPrefix = "elements/";
+
+std::string to_hex(const std::vector<uint8_t>& bytes) {
+    static const char kDigits[] = "0123456789abcdef";
+    std::string out;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        if (i && i % kHexGroup == 0) out += ' ';
+        out += kDigits[bytes[i] >> 4];
+        out += kDigits[bytes[i] & 15];
+    }
+    return out;
+}
+
+int nibble(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+bool from_hex(const std::string& text, std::vector<uint8_t>& bytes) {
+    bytes.clear();
+    int high = -1;
+    for (char c : text) {
+        if (c == ' ' || c == '\t') continue;
+        const int value = nibble(c);
+        if (value < 0) return false;
+        if (high < 0) {
+            high = value;
+        } else {
+            bytes.push_back(static_cast<uint8_t>(high << 4 | value));
+            high = -1;
+        }
+    }
+    return high < 0;
+}
+
+bool starts_with(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+
+// Checks that `group` holds exactly `keys` (each once: the parser refuses
+// repeats) and nothing else.
+bool exact_keys(const IniDocument& document, const IniGroup& group, std::initializer_list<const char*> keys,
+                std::string& error) {
+    for (const IniEntry& entry : group.entries) {
+        bool known = false;
+        for (const char* key : keys) known = known || entry.key == key;
+        if (!known) {
+            error = ini_place(document, group, &entry) + ": unknown key";
+            return false;
+        }
+    }
+    for (const char* key : keys) {
+        if (!group.find(key)) {
+            error = ini_place(document, group) + ": no " + key;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool read_count(const std::string& text, size_t& count) {
+    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+    count = std::stoul(text);
+    return std::to_string(count) == text;  // no leading zeros: the writer writes none
+}
+
+bool read_element(const IniDocument& document, const IniGroup& group, JobElement& element, std::string& error) {
+    if (!exact_keys(document, group, {"name", "image"}, error)) return false;
+    element.name = group.find("name")->value;
+    const IniEntry& image = *group.find("image");
+    if (!from_hex(image.value, element.image)) {
+        error = ini_place(document, group, &image) + ": image is not hexadecimal";
+        return false;
+    }
+    const std::string problem = check_image_size(element.image);
+    if (!problem.empty()) {
+        error = ini_place(document, group, &image) + ": image is not a saved image: " + problem;
+        return false;
+    }
+    return true;
+}
+
+// The groups between [job] and [end]: controllers first, then elements
+// 1..count in order, nothing else.
+bool read_body(const IniDocument& document, size_t count, Job& job, std::string& error) {
+    const std::vector<IniGroup>& groups = document.groups;
+    std::vector<const IniGroup*> controllers;
+    size_t at = 1;
+    for (; at + 1 < groups.size() && starts_with(groups[at].name, kControllersPrefix); ++at)
+        controllers.push_back(&groups[at]);
+    for (; at + 1 < groups.size(); ++at) {
+        const IniGroup& group = groups[at];
+        const std::string expected = kElementsPrefix + std::to_string(job.elements.size() + 1);
+        if (group.name != expected) {
+            error = ini_place(document, group) + ": expected [" + expected + "] here" +
+                    (starts_with(group.name, kControllersPrefix) ? " (controllers come before the elements)" : "");
+            return false;
+        }
+        JobElement element;
+        if (!read_element(document, group, element, error)) return false;
+        job.elements.push_back(std::move(element));
+    }
+    if (job.elements.size() != count) {
+        error = ini_place(document, groups[0], groups[0].find("elements")) + ": promises " + std::to_string(count) +
+                " elements, the file holds " + std::to_string(job.elements.size());
+        return false;
+    }
+    if (controllers.empty()) {
+        job.controllers = builtin_controllers();
+        return true;
+    }
+    return read_controllers(document, controllers, std::strlen(kControllersPrefix), job.controllers, error);
+}
+
+bool incomplete(const std::string& path, std::string& error) {
+    error = path + ": the job is incomplete (cut short?): it does not end with [end] complete=yes";
+    return false;
+}
+
+}  // namespace
+
+std::string job_text(const Job& job) {
+    std::string out = "[job]\nformat=" + std::string(kFormatName) + "\nversion=" + kFormatVersion +
+                      "\nelements=" + std::to_string(job.elements.size()) + "\n";
+    out += controller_groups_text(job.controllers, kControllersPrefix);
+    for (size_t i = 0; i < job.elements.size(); ++i) {
+        out += "[" + std::string(kElementsPrefix) + std::to_string(i + 1) + "]\n";
+        out += "name=" + ini_value(job.elements[i].name) + "\n";
+        out += "image=" + to_hex(job.elements[i].image) + "\n";
+    }
+    return out + "[end]\ncomplete=yes\n";
+}
+
+bool parse_job(const std::string& text, const std::string& path, Job& job, std::string& error) {
+    if (text.empty()) {
+        error = path + ": an empty file, not a workbench job";
+        return false;
+    }
+    if (!starts_with(text, "[job]\n") && !starts_with(text, "[job]\r\n")) {
+        error = path + ": not a workbench job (it does not start with [job] format=" + kFormatName + ")";
+        return false;
+    }
+    // Whatever the writer writes ends with a line break: a file without one
+    // was cut short, and its last line would only give a misleading error.
+    if (text.back() != '\n') return incomplete(path, error);
+    IniDocument document;
+    if (!parse_ini(text, path, document, error)) return false;
+    const std::vector<IniGroup>& groups = document.groups;
+    if (groups.empty() || groups[0].name != "job" || !groups[0].find("format") ||
+        groups[0].find("format")->value != kFormatName) {
+        error = path + ": not a workbench job (it does not start with [job] format=" + kFormatName + ")";
+        return false;
+    }
+    const IniGroup& head = groups[0];
+    if (!exact_keys(document, head, {"format", "version", "elements"}, error)) return false;
+    if (head.find("version")->value != kFormatVersion) {
+        error = ini_place(document, head, head.find("version")) + ": job format version '" +
+                head.find("version")->value + "' is not supported (this workbench reads version 1)";
+        return false;
+    }
+    size_t count = 0;
+    if (!read_count(head.find("elements")->value, count)) {
+        error = ini_place(document, head, head.find("elements")) + ": '" + head.find("elements")->value +
+                "' is not a count";
+        return false;
+    }
+    for (size_t i = 1; i < groups.size(); ++i) {
+        if (groups[i].name != "end") continue;
+        if (i + 1 < groups.size()) {
+            error = ini_place(document, groups[i + 1]) + ": a group after [end] (line " +
+                    std::to_string(groups[i].line) + "), which must be last";
+            return false;
+        }
+    }
+    if (groups.size() < 2 || groups.back().name != "end") return incomplete(path, error);
+    if (!exact_keys(document, groups.back(), {"complete"}, error)) return false;
+    if (groups.back().find("complete")->value != "yes") return incomplete(path, error);
+    Job read;
+    if (!read_body(document, count, read, error)) return false;
+    job = std::move(read);
+    return true;
+}
+
+bool load_job(const std::string& path, Job& job, std::string& error) {
+    std::string text;
+    return read_regular_file(path, kJobFileLimit, "a job", text, error) && parse_job(text, path, job, error);
+}
+
+bool save_job(const std::string& path, const Job& job, std::string& error) {
+    return write_file_atomic(path, job_text(job), error);
+}

@@ -1,0 +1,42 @@
+// A job: named elements, each kept as its saved image, and the controller set
+// they were made for. The reader takes exactly what the writer writes
+// (ini_text.h is the syntax; comments and blank lines aside):
+//   [job]
+//   format=vaxo-workbench-job        marks the file as ours
+//   version=1
+//   elements=2                       how many [elements/N] groups follow
+//   [controllers/Scanner A]          the controller set, as in a controller file;
+//   index=0                          without any, the built-in set
+//   outputs=...
+//   [elements/1]                     1..N in list order
+//   name=Laser on                    quoted where blanks, ; or # need it
+//   image=0007 01d8 ...              the saved image in hexadecimal, blanks allowed
+//   [end]
+//   complete=yes                     last: a file cut short lacks it
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "hostside/formats/controller_set.h"
+
+struct JobElement {
+    std::string name;
+    std::vector<uint8_t> image;
+};
+
+struct Job {
+    ControllerSet controllers;
+    std::vector<JobElement> elements;
+};
+
+// The file's text for `job`.
+std::string job_text(const Job& job);
+
+// Reads a job; on any problem returns false with `error` naming the file and
+// the problem, and leaves `job` as it was.
+bool load_job(const std::string& path, Job& job, std::string& error);
+bool parse_job(const std::string& text, const std::string& path, Job& job, std::string& error);
+
+// Saves atomically: the old file stays whole until the new one is complete.
+bool save_job(const std::string& path, const Job& job, std::string& error);

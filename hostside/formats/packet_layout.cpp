@@ -1,0 +1,78 @@
+#include "hostside/formats/packet_layout.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr uint16_t D = kPacketHeaderSize;  // data-area offsets below are written D + n
+
+uint32_t read_word(const uint8_t* at, int width, bool big_endian) {
+    uint32_t value = 0;
+    if (big_endian) {
+        for (int i = 0; i < width; ++i) value = value << 8 | at[i];
+    } else {
+        std::memcpy(&value, at, width);  // the host library's header is in host order
+    }
+    return value;
+}
+
+}  // namespace
+
+const PacketFieldLayout kPacketLayout[] = {
+    {"header.magic", 0, 4, 1, false, false},
+    {"header.code_a", 4, 1, 1, false, false},
+    {"header.code_b", 5, 1, 1, false, false},
+    {"header.zero", 8, 4, 1, false, false},
+    {"header.data_size", 12, 4, 1, false, false},
+    {"header.pulse_duration_us", 16, 4, 1, false, true},
+    {"output_flags", D + 0, 4, 1, false, true},
+    {"laser_value", D + 4, 1, 2, false, true},
+    {"digital8_value", D + 6, 1, 2, false, true},
+    {"digital8_mask", D + 8, 1, 2, false, true},
+    {"digital16_value", D + 10, 2, 2, false, true},
+    {"digital16_mask", D + 14, 2, 2, false, true},
+    {"analog8_value", D + 18, 1, 2, false, true},
+    {"analog16_value1", D + 20, 2, 1, false, true},
+    {"analog10_value", D + 22, 2, 6, false, true},
+    {"analog12_value", D + 34, 2, 3, false, true},
+    {"analog16_value2", D + 42, 2, 1, false, true},
+    {"analog16_value3", D + 44, 2, 1, false, true},
+    {"digital32_value", D + 48, 4, 1, false, true},
+    {"digital32_mask", D + 52, 4, 1, false, true},
+    {"serial_text1", D + 56, 1, 200, true, true},
+    {"laser_bits_mask", D + 258, 1, 2, false, true},
+    {"serial_text2", D + 261, 1, 200, true, true},
+};
+const int kPacketLayoutCount = sizeof kPacketLayout / sizeof kPacketLayout[0];
+
+std::vector<PacketField> decode_packet(const std::vector<uint8_t>& block) {
+    std::vector<PacketField> fields;
+    for (const PacketFieldLayout& layout : kPacketLayout) {
+        PacketField field{&layout, {}, {}};
+        if (layout.offset + uint32_t{layout.width} * layout.count > block.size()) continue;
+        const uint8_t* at = block.data() + layout.offset;
+        if (layout.is_text)
+            field.text.assign(at, std::find(at, at + layout.count, 0));
+        else
+            for (int i = 0; i < layout.count; ++i) field.values.push_back(read_word(at + i * layout.width, layout.width, layout.big_endian));
+        fields.push_back(field);
+    }
+    return fields;
+}
+
+std::string escape_text(const std::string& text) {
+    std::string out;
+    for (unsigned char c : text) {
+        if (c == '\r') out += "\\r";
+        else if (c == '\n') out += "\\n";
+        else if (c == '\\') out += "\\\\";
+        else if (c < 0x20 || c >= 0x7F) {
+            static const char kDigits[] = "0123456789ABCDEF";
+            out += "\\x";
+            out += kDigits[c >> 4];
+            out += kDigits[c & 15];
+        } else out += static_cast<char>(c);
+    }
+    return out;
+}

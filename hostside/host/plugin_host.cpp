@@ -1,0 +1,136 @@
+#include "hostside/host/plugin_host.h"
+
+#include <algorithm>
+#include <cstring>
+#include <wx/bitmap.h>
+
+#include <vaxo/qelt.h>
+#include "hostside/host/plugin_guard.h"
+#include "hostside/host/plugin_results.h"
+
+namespace {
+
+// The refresh context of every element is the Element itself. Nothing may
+// unwind into the plug-in's frames: a broken result met while handling the
+// refresh ends the process with the report.
+extern "C" void host_refresh(uint64_t context, HostInstance*) {
+    auto* element = reinterpret_cast<Element*>(context);
+    element->changed = true;
+    try {
+        if (element->owner->on_refresh) element->owner->on_refresh(*element);
+    } catch (const std::exception& failure) {
+        end_with_report(failure.what());
+    }
+}
+
+}  // namespace
+
+ElementType::ElementType() = default;
+ElementType::~ElementType() = default;
+ElementType::ElementType(ElementType&&) noexcept = default;
+
+PluginHost::PluginHost(const VaxoExports& exports, qeltTranslator* translator)
+    : exports_(exports), translator_(translator) {}
+
+PluginHost::~PluginHost() {
+    while (!elements_.empty()) delete_element(elements_.back().get());
+}
+
+ElementType PluginHost::element_type() const {
+    UiParameters parameters;
+    std::memset(static_cast<void*>(parameters.host_private_0), 0, sizeof parameters.host_private_0);
+    parameters.large_icon = parameters.small_icon = nullptr;
+    parameters.element_flags = parameters.element_group = 0;
+    {
+        const PluginActivity during("during vaxo_get_ui_parameters");
+        exports_.get_ui_parameters(&parameters);
+    }
+    ElementType type;
+    type.name = parameters.name.utf8_string();
+    type.description = parameters.description.utf8_string();
+    type.large_icon.reset(parameters.large_icon);  // the icons pass to the host
+    type.small_icon.reset(parameters.small_icon);
+    type.element_flags = parameters.element_flags;
+    type.element_group = parameters.element_group;
+    return type;
+}
+
+void PluginHost::report_controllers(const ControllerSet& set) {
+    controllers_ = set;
+    const PluginActivity during("during vaxo_set_config_info");
+    for (const Controller& controller : controllers_) exports_.set_config_info(&controller.config);
+}
+
+Element* PluginHost::create_element(const std::string& name, wxWindow* window, int32_t& status,
+                                    size_t position) {
+    auto element = std::make_unique<Element>();
+    std::memset(static_cast<void*>(&element->host), 0, sizeof element->host);
+    element->host.parent_window = window;
+    element->host.translator = translator_;
+    element->host.refresh_context = reinterpret_cast<uint64_t>(element.get());
+    element->name = name;
+    element->owner = this;
+    const PluginActivity during("during vaxo_create_instance");
+    status = exports_.create_instance(&element->host);
+    if (!element->host.plugin_data) return nullptr;  // nothing of the plug-in's to free
+    if (status != 1) {
+        exports_.delete_instance(&element->host);
+        return nullptr;
+    }
+    exports_.set_refresh_callback(&element->host, &host_refresh);
+    selected_ = element.get();  // creation binds the panel to it
+    elements_.insert(elements_.begin() + static_cast<std::ptrdiff_t>(std::min(position, elements_.size())),
+                     std::move(element));
+    return selected_;
+}
+
+void PluginHost::delete_element(Element* element) {
+    auto it = std::find_if(elements_.begin(), elements_.end(), [&](const auto& e) { return e.get() == element; });
+    if (it == elements_.end()) return;
+    const PluginActivity during("during vaxo_delete_instance");
+    if (selected_ == element) {
+        exports_.select(nullptr, 0, 0);  // no event may reach the freed record
+        selected_ = nullptr;
+    }
+    exports_.release_bin_data(&element->host);
+    exports_.delete_instance(&element->host);
+    elements_.erase(it);
+}
+
+void PluginHost::select(Element* element, uint32_t select_flags) {
+    selected_ = element;
+    const PluginActivity during("during vaxo_select");
+    exports_.select(element ? &element->host : nullptr, select_flags, 1);
+}
+
+int32_t PluginHost::load(Element& element, const std::vector<uint8_t>& image) {
+    const PluginActivity during("during vaxo_set_loaded_data");
+    return exports_.set_loaded_data(&element.host, static_cast<uint32_t>(image.size()), image.data());
+}
+
+std::vector<uint8_t> PluginHost::save(Element& element) {
+    const PluginActivity during("during vaxo_get_save_data");
+    uint32_t length = 0;
+    const uint8_t* data = exports_.get_save_data(&element.host, &length);
+    return checked_save_data(data, length);
+}
+
+PacketRun PluginHost::run(Element& element) {
+    const PluginActivity during("during vaxo_get_bin_value");
+    PacketRun run;
+    OutputPacket* packet = nullptr;
+    run.info.status = exports_.get_bin_value(&element.host, &run.info.flags, &packet, &run.info.controller,
+                                             &run.info.code);
+    if (run.info.status == 1) {
+        run.block = checked_packet(packet);
+        const PluginActivity releasing("during vaxo_release_bin_data");
+        exports_.release_bin_data(&element.host);
+    }
+    return run;
+}
+
+int32_t PluginHost::reset_gui() {
+    selected_ = nullptr;
+    const PluginActivity during("during vaxo_reset_gui");
+    return exports_.reset_gui();
+}

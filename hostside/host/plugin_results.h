@@ -1,0 +1,30 @@
+// What the plug-in hands back, checked against the contract before the host
+// reads a byte of it. A result that breaks the contract is a
+// PluginContractError naming the export, never a crash or a silent success.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <vaxo/vaxo_exports.h>
+
+class PluginContractError : public std::runtime_error {
+public:
+    // "plug-in returned WHAT from EXPORT"
+    PluginContractError(const std::string& what, const char* export_name);
+};
+
+// Copies `size` bytes the plug-in pointed at into `into`; false when they are
+// not all readable memory of the process.
+bool copy_plugin_bytes(const void* address, size_t size, uint8_t* into);
+
+// The image vaxo_get_save_data returned: 1 to 472 readable bytes.
+std::vector<uint8_t> checked_save_data(const uint8_t* data, uint32_t length);
+
+// The block vaxo_get_bin_value returned with status 1: readable, with the
+// header of the block the plug-in must ask for (magic, codes 7 and 6, third
+// word 0, data size 464), header and data area copied.
+std::vector<uint8_t> checked_packet(OutputPacket* packet);

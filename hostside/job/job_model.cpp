@@ -1,0 +1,359 @@
+#include "hostside/job/job_model.h"
+
+#include <algorithm>
+#include <utility>
+
+#include <wx/filename.h>
+
+#include "hostside/formats/image_file.h"
+#include "hostside/formats/input_file.h"
+#include "hostside/formats/output_file.h"
+#include "hostside/job/job_steps.h"
+
+namespace {
+
+std::string quoted(const std::string& name) { return "\"" + name + "\""; }
+
+}  // namespace
+
+JobModel::JobModel(PluginHost& host, PanelSlot panel)
+    : host_(host), panel_(std::move(panel)), history_(std::make_unique<JobHistory>()) {
+    for (size_t i = 0; i < host_.elements().size(); ++i) ids_.push_back(next_id_++);
+    host_.on_refresh = [this](Element& element) { on_panel_edit(element); };
+}
+
+JobModel::~JobModel() {
+    host_.on_refresh = nullptr;
+    history_.reset();
+    clear_elements();
+}
+
+bool JobModel::start_new(const std::string& first_name, std::string& error) {
+    clear_elements();
+    path_.clear();
+    next_number_ = 1;
+    forget_history();
+    bool made = true;
+    if (!first_name.empty()) {
+        made = insert(0, Saved{first_name, {}}, next_id_++, error, true) != nullptr;
+        next_number_ = 2;
+    }
+    changed_now();
+    return made;
+}
+
+bool JobModel::open(const std::string& path, std::string& error) {
+    Job job;
+    if (!load_job(path, job, error)) return false;
+    if (!replace(job, error)) return false;
+    path_ = path;
+    next_number_ = static_cast<int>(job.elements.size()) + 1;
+    forget_history();
+    show(0);
+    changed_now();
+    return true;
+}
+
+bool JobModel::save(const std::string& path, std::string& error) {
+    const Job job = this->job();
+    const std::string text = job_text(job);
+    // What the reader would refuse is refused here, before the target is touched.
+    if (text.size() > kJobFileLimit) {
+        error = path + ": not saved: the job would take " + std::to_string(text.size() >> 20) +
+                " MiB, more than the " + std::to_string(kJobFileLimit >> 20) +
+                " MiB a job file may have (" + std::to_string(job.elements.size()) + " elements)";
+        return false;
+    }
+    Job read_back;
+    std::string problem;
+    if (!parse_job(text, path, read_back, problem)) {
+        error = "not saved, the job could not be opened again: " + problem;
+        return false;
+    }
+    if (!write_file_atomic(path, text, error)) return false;
+    path_ = path;
+    saved_position_ = position_;
+    touched_.clear();
+    pinned_.clear();
+    history_->MarkAsSaved();
+    changed_now();
+    return true;
+}
+
+Element* JobModel::new_element(const std::string& name, std::string& error) {
+    const size_t row = elements().size();
+    if (!submit(insert_step(*this, _("New element"), row, name, {}, next_id_++), error)) return nullptr;
+    return elements()[row].get();
+}
+
+Element* JobModel::duplicate_shown(const std::string& name, std::string& error) {
+    Element* original = shown();
+    if (!original) {
+        error = "no element is shown";
+        return nullptr;
+    }
+    const size_t row = elements().size();
+    if (!submit(insert_step(*this, _("Duplicate"), row, name, host_.save(*original), next_id_++), error))
+        return nullptr;
+    return elements()[row].get();
+}
+
+Element* JobModel::import_image(const std::string& path, std::string& error) {
+    std::vector<uint8_t> image;
+    if (!read_image_file(path, image, error)) return nullptr;
+    const std::string name = wxFileName(wxString::FromUTF8(path)).GetName().utf8_string();
+    const size_t row = elements().size();
+    if (!submit(insert_step(*this, _("Import"), row, name.empty() ? "image" : name, std::move(image), next_id_++),
+                error))
+        return nullptr;
+    return elements()[row].get();
+}
+
+bool JobModel::delete_shown(std::string& error) {
+    if (shown_row_ < 0) {
+        error = "no element is shown";
+        return false;
+    }
+    return submit(remove_step(*this, static_cast<size_t>(shown_row_)), error);
+}
+
+bool JobModel::rename_shown(const std::string& name, std::string& error) {
+    if (shown_row_ < 0 || name.empty()) {
+        error = shown_row_ < 0 ? "no element is shown" : "an element needs a name";
+        return false;
+    }
+    if (elements()[shown_row_]->name == name) return false;
+    return submit(rename_step(*this, static_cast<size_t>(shown_row_), name), error);
+}
+
+bool JobModel::load_controllers(const std::string& path, std::string& error) {
+    ControllerSet set;
+    if (!load_controller_file(path, set, error)) return false;
+    Job before = job();
+    Job after = before;
+    after.controllers = std::move(set);
+    return submit(replace_step(*this, _("Load controllers"), std::move(before), std::move(after)), error);
+}
+
+bool JobModel::undo() {
+    JobStep* step = history_->to_undo();
+    if (!step) return false;
+    replaying_ = true;
+    const bool done = history_->Undo();
+    replaying_ = false;
+    if (!done) return false;
+    moved(*step, -1);
+    changed_now();
+    return true;
+}
+
+bool JobModel::redo() {
+    JobStep* step = history_->to_redo();
+    if (!step) return false;
+    replaying_ = true;
+    const bool done = history_->Redo();
+    replaying_ = false;
+    if (!done) return false;
+    moved(*step, +1);
+    changed_now();
+    return true;
+}
+
+bool JobModel::can_undo() const { return history_->to_undo() != nullptr; }
+bool JobModel::can_redo() const { return history_->to_redo() != nullptr; }
+wxCommandProcessor& JobModel::history() { return *history_; }
+
+bool JobModel::show(size_t row) {
+    if (row >= elements().size()) return false;
+    show_row(static_cast<long>(row));
+    return true;
+}
+
+bool JobModel::element_changed(size_t row) const {
+    const uint64_t id = ids_.at(row);
+    return touched_.count(id) || pinned_.count(id);
+}
+
+Job JobModel::job() const {
+    Job job;
+    job.controllers = controllers();
+    job.elements.reserve(elements().size());
+    for (const auto& element : elements()) job.elements.push_back({element->name, host_.save(*element)});
+    return job;
+}
+
+Element* JobModel::insert(size_t row, const Saved& saved, uint64_t id, std::string& error, bool show_it) {
+    row = std::min(row, elements().size());
+    int32_t status = 0;
+    Element* element = host_.create_element(saved.name, panel_.window, status, row);
+    if (!element) {
+        error = "the plug-in refused the element " + quoted(saved.name) + " (status " + std::to_string(status) + ")";
+        return nullptr;
+    }
+    if (shown_row_ >= static_cast<long>(row)) ++shown_row_;
+    ids_.insert(ids_.begin() + static_cast<std::ptrdiff_t>(row), id);
+    rows_changed(RowsChange::list);
+    if (!saved.image.empty()) {
+        const int32_t loaded = host_.load(*element, saved.image);
+        if (loaded != 1) {
+            remove(row);
+            error = "the plug-in refused the saved image of " + quoted(saved.name) + " (status " +
+                    std::to_string(loaded) + ")";
+            return nullptr;
+        }
+    }
+    if (show_it) show_row(static_cast<long>(row));
+    return element;
+}
+
+JobModel::Saved JobModel::remove(size_t row) {
+    Element* element = elements()[row].get();
+    Saved saved{element->name, host_.save(*element)};
+    if (seen_ == element) seen_ = nullptr;
+    if (shown_row_ == static_cast<long>(row))
+        shown_row_ = -1;
+    else if (shown_row_ > static_cast<long>(row))
+        --shown_row_;
+    host_.delete_element(element);
+    ids_.erase(ids_.begin() + static_cast<std::ptrdiff_t>(row));
+    rows_changed(RowsChange::list);
+    return saved;
+}
+
+void JobModel::set_image(size_t row, const std::vector<uint8_t>& image) {
+    Element& element = *elements()[row];
+    host_.load(element, image);
+    if (seen_ == &element) seen_image_ = image;
+    rows_changed(RowsChange::content, row);
+}
+
+void JobModel::set_name(size_t row, const std::string& name) {
+    elements()[row]->name = name;
+    rows_changed(RowsChange::content, row);
+}
+
+bool JobModel::replace(const Job& job, std::string& error) {
+    Job old = this->job();
+    std::vector<uint64_t> old_ids = ids_;
+    std::vector<uint64_t> new_ids = ids_;
+    while (new_ids.size() < job.elements.size()) new_ids.push_back(next_id_++);
+    new_ids.resize(job.elements.size());
+    const long shown = shown_row_;
+    if (rebuild(job, new_ids, shown, error)) return true;
+    // The job as it was: those elements were taken before, so they are again.
+    std::string ignored;
+    rebuild(old, old_ids, shown, ignored);
+    return false;
+}
+
+bool JobModel::rebuild(const Job& job, const std::vector<uint64_t>& ids, long shown, std::string& error) {
+    clear_elements();
+    // The panel's sections follow the capabilities reported before it is
+    // built, so a new controller set needs a new panel.
+    host_.reset_gui();
+    if (panel_.clear) panel_.clear();
+    host_.report_controllers(job.controllers);
+    for (size_t i = 0; i < job.elements.size(); ++i) {
+        const JobElement& element = job.elements[i];
+        if (!insert(i, Saved{element.name, element.image}, ids[i], error, false)) {
+            error = "element " + std::to_string(i + 1) + " of " + std::to_string(job.elements.size()) + ": " + error;
+            return false;
+        }
+    }
+    if (!elements().empty())
+        show_row(shown >= 0 && shown < static_cast<long>(elements().size()) ? shown : 0);
+    return true;
+}
+
+void JobModel::clear_elements() {
+    rows_changed(RowsChange::everything);
+    host_.select(nullptr);
+    seen_ = nullptr;
+    shown_row_ = -1;
+    while (!elements().empty()) host_.delete_element(elements().back().get());
+    ids_.clear();
+}
+
+void JobModel::show_row(long row) {
+    Element* element = elements()[static_cast<size_t>(row)].get();
+    // Showing another element may commit what was typed for the one shown
+    // (a refresh callback arrives for it): that edit still finds it shown.
+    host_.select(element);
+    shown_row_ = row;
+    seen_ = element;
+    seen_image_ = host_.save(*element);
+}
+
+bool JobModel::submit(std::unique_ptr<JobStep> step, std::string& error) {
+    replaying_ = true;
+    const bool done = step->Do();
+    replaying_ = false;
+    if (!done) {
+        error = step->error();
+        return false;
+    }
+    record(std::move(step));
+    changed_now();
+    return true;
+}
+
+void JobModel::record(std::unique_ptr<JobStep> step) {
+    if (saved_position_ > position_) {
+        // The steps about to be dropped lead to the file's state: it is out of
+        // reach, and every element they touched differs from the file for good.
+        saved_position_ = -1;
+        for (const auto& [id, steps] : touched_) pinned_.insert(id);
+    }
+    moved(*step, +1);
+    history_->Store(step.release());
+}
+
+void JobModel::moved(const JobStep& step, int direction) {
+    position_ += direction;
+    for (uint64_t id : step.touched()) {
+        long& steps = touched_[id];
+        steps += direction;
+        if (steps == 0) touched_.erase(id);
+    }
+}
+
+void JobModel::forget_history() {
+    history_->ClearCommands();
+    history_->MarkAsSaved();
+    position_ = saved_position_ = 0;
+    touched_.clear();
+    pinned_.clear();
+}
+
+void JobModel::on_panel_edit(Element& element) {
+    if (replaying_) {
+        if (&element == seen_) seen_image_ = host_.save(element);
+        return;
+    }
+    const long row = row_of(&element);
+    if (row < 0) return;
+    std::vector<uint8_t> after = host_.save(element);
+    std::vector<uint8_t> before = after;
+    if (&element == seen_) {
+        if (after == seen_image_) return;  // a refresh without a change is no edit
+        before = std::exchange(seen_image_, after);
+    }
+    record(edit_step(*this, static_cast<size_t>(row), std::move(before), std::move(after)));
+    if (on_change) on_change(true);
+}
+
+long JobModel::row_of(const Element* element) const {
+    if (shown_row_ >= 0 && elements()[static_cast<size_t>(shown_row_)].get() == element) return shown_row_;
+    const auto& all = elements();
+    for (size_t i = 0; i < all.size(); ++i)
+        if (all[i].get() == element) return static_cast<long>(i);
+    return -1;
+}
+
+void JobModel::rows_changed(RowsChange change, size_t row) {
+    if (on_rows_change) on_rows_change(change, row);
+}
+
+void JobModel::changed_now() {
+    if (on_change) on_change(false);
+}

@@ -1,0 +1,19 @@
+// Running a job through the plug-in as the host would: each element asks for
+// its packet through the exports, the packet is copied and released before
+// the next element runs, and the copy is applied to the job run model.
+#pragma once
+
+#include <vector>
+
+#include "hostside/formats/job_file.h"
+#include "hostside/host/plugin_host.h"
+#include "hostside/run/job_run.h"
+
+// What element's packet does now: its packet, and bit 0 of its pulse flags
+// from its saved image.
+StepEffect element_effect(PluginHost& host, Element& element);
+
+// Creates a headless element per job element (the host's controllers already
+// reported), loads its image and runs it, in list order. False with `error`
+// set when the plug-in refuses an element.
+bool run_job(PluginHost& host, const std::vector<JobElement>& elements, JobRun& run, std::string& error);

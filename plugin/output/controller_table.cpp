@@ -1,0 +1,57 @@
+#include "plugin/output/controller_table.h"
+
+#include <cstring>
+
+#include <vaxo/output_flags.h>
+
+ControllerConfig g_controller_configs[kControllerCount];
+uint32_t g_capability_flags = 0;
+
+namespace {
+const ControllerConfig kNoController{};
+}
+
+void take_controller_config(const ControllerConfig& config) {
+    if ((config.config_flags & 1u) == 0) return;
+    if (config.controller_index >= kControllerCount) return;
+    std::memcpy(&g_controller_configs[config.controller_index], &config, sizeof config);
+    g_capability_flags |= config.capability_flags;
+}
+
+const ControllerConfig& controller_config(unsigned controller_index) {
+    return controller_index < kControllerCount ? g_controller_configs[controller_index] : kNoController;
+}
+
+bool bits_available(unsigned controller_index, uint32_t output_flag, uint32_t bits) {
+    const ControllerConfig& config = controller_config(controller_index);
+    for (int i = 0; i < kOccupiedEntries; ++i) {
+        if (config.occupied_output[i] == output_flag && (config.occupied_bits[i] & bits) == bits)
+            return false;
+    }
+    return true;
+}
+
+bool output_available(unsigned controller_index, uint32_t output_flag) {
+    return (controller_config(controller_index).capability_flags & output_flag) != 0 &&
+           bits_available(controller_index, output_flag, output_width_mask(output_flag));
+}
+
+uint32_t output_width_mask(uint32_t output_flag) {
+    switch (output_flag) {
+        case OUT_LASER1_VALUE: case OUT_LASER2_VALUE: case OUT_LASER1_BITS: case OUT_LASER2_BITS:
+        case OUT_ANALOG8_1: case OUT_ANALOG8_2: case OUT_DIGITAL8_1: case OUT_DIGITAL8_2:
+            return 0xFF;
+        case OUT_ANALOG10_1: case OUT_ANALOG10_2: case OUT_ANALOG10_3:
+        case OUT_ANALOG10_4: case OUT_ANALOG10_5: case OUT_ANALOG10_6:
+            return 0x3FF;
+        case OUT_ANALOG12_1: case OUT_ANALOG12_2: case OUT_ANALOG12_3:
+            return 0xFFF;
+        case OUT_DIGITAL16_1: case OUT_DIGITAL16_2:
+        case OUT_ANALOG16_1: case OUT_ANALOG16_2: case OUT_ANALOG16_3:
+            return 0xFFFF;
+        case OUT_DIGITAL32:
+            return 0xFFFFFFFFu;
+        default:
+            return 0;
+    }
+}

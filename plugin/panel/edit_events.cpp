@@ -1,0 +1,154 @@
+// Every user action in the panel lands in OnControlEvent, which writes it straight
+// into the shown element's record, makes that record the template for new
+// elements, re-applies the availability rules and tells the host. An event that
+// carries no edit (a value control left as it was shown) does none of that.
+#include <cmath>
+#include <cstring>
+
+#include <wx/checkbox.h>
+#include <wx/combobox.h>
+#include <wx/spinctrl.h>
+
+#include "plugin/panel/bit_group.h"
+#include "plugin/panel/event_handler.h"
+#include "plugin/panel/panel_outputs.h"
+#include <vaxo/output_flags.h>
+#include <vaxo/qeltwx.h>
+#include "plugin/panel/shown_values.h"
+
+namespace {
+
+constexpr double kPulseMinMs = 0.001;
+constexpr double kPulseMaxMs = 10000.0;
+
+template <typename Control>
+bool is(const Control* control, int id) {
+    return control && control->GetId() == id;
+}
+
+void set_flag(uint32_t& flags, uint32_t flag, bool on) {
+    flags = on ? (flags | flag) : (flags & ~flag);
+}
+
+// Milliseconds to microseconds, rounded half away from zero: 1.001 ms is
+// 1000.9999999999999 us in double precision and must still give 1001.
+uint32_t pulse_microseconds(double milliseconds) {
+    const double us = milliseconds * 1000.0;
+    const double rounded = us >= 0 ? us + 0.5 : us - 0.5;
+    return static_cast<uint32_t>(static_cast<int32_t>(rounded));
+}
+
+// A box of a laser port first clears the port's other mode, so the panel never
+// sets both modes of one port.
+void apply_check_box(InstanceData& record, wxCheckBox* box, uint32_t flag, uint32_t other_mode_flag) {
+    record.output_flags &= ~other_mode_flag;
+    set_flag(record.output_flags, flag, box->IsChecked());
+}
+
+enum class Edit {
+    applied,    // a control of the edit table changed the record (or was clicked)
+    unchanged,  // a value control still holds what it showed: the user edited nothing
+    no_control, // no control of the table has the identifier
+};
+
+// The edit table: the change of the one control whose identifier is `id`.
+// A value control stores only a value that differs from what it was shown (or
+// stored last), and then shows what was stored: one typed value, one store,
+// whichever of Enter, spin step and focus loss reports it, and in whatever order.
+Edit apply_edit(EventHandler& panel, InstanceData& record, int id) {
+    if (is(panel.controller_choice, id)) {
+        const int entry = panel.controller_choice->GetSelection();
+        if (entry >= 0 && entry < kControllerCount) record.controller_index = static_cast<uint8_t>(entry);
+        return Edit::applied;
+    }
+    for (int row = 0; row < kValueOutputCount; ++row) {
+        const ValueOutput& output = kValueOutputs[row];
+        if (wxCheckBox* box = output.check(panel); is(box, id)) {
+            apply_check_box(record, box, output.flag, output.other_mode_flag);
+            return Edit::applied;
+        }
+        if (wxSpinCtrl* spin = output.spin(panel); is(spin, id)) {
+            if (spin_unchanged(panel, row)) return Edit::unchanged;
+            write_field(record, output.value, static_cast<uint32_t>(spin->GetValue()));
+            show_spin_value(panel, row, record);
+            return Edit::applied;
+        }
+    }
+    for (const BitGroup& group : kBitGroups) {
+        if (wxCheckBox* box = group.check(panel); is(box, id)) {
+            apply_check_box(record, box, group.flag, group.other_mode_flag);
+            return Edit::applied;
+        }
+    }
+    for (int k = 0; k < kSerialOutputCount; ++k) {
+        const SerialOutput& serial = kSerialOutputs[k];
+        if (wxCheckBox* box = serial.check(panel); is(box, id)) {
+            set_flag(record.output_flags, serial.flag, box->IsChecked());
+            return Edit::applied;
+        }
+        if (qeltTextCtrl* text = serial.text(panel); is(text, id)) {
+            if (serial_unchanged(panel, k)) return Edit::unchanged;
+            qelt_unicode_stringToCharASCII(text->GetValue(), serial_text_of(record, serial), kSerialTextMax);
+            show_serial_text(panel, k, record);
+            return Edit::applied;
+        }
+    }
+    if (is(panel.pulse_check, id)) {
+        set_flag(record.pulse_flags, PULSE_ENABLED, panel.pulse_check->IsChecked());
+        return Edit::applied;
+    }
+    if (is(panel.pulse_duration_ctrl, id)) {
+        if (pulse_unchanged(panel)) return Edit::unchanged;
+        record.pulse_duration_us = pulse_microseconds(panel.pulse_duration_ctrl->GetValue(kPulseMinMs, kPulseMaxMs));
+        show_pulse_duration(panel, record);
+        return Edit::applied;
+    }
+    return Edit::no_control;
+}
+
+// A spin whose field an edit of another control changed (a laser port's bit
+// buttons write its whole value) shows the new value, so that it never holds a
+// stale one that a later edit of it could write back. The spin that made the
+// edit already shows what it stored.
+void show_changed_values(EventHandler& panel, const InstanceData& record, const InstanceData& before) {
+    for (int row = 0; row < kValueOutputCount; ++row) {
+        const ValueOutput& output = kValueOutputs[row];
+        const uint32_t value = read_field(record, output.value);
+        if (output.spin(panel) && value != read_field(before, output.value) &&
+            static_cast<uint32_t>(panel.shown_spin_value[row]) != value)
+            show_spin_value(panel, row, record);
+    }
+}
+
+}  // namespace
+
+void EventHandler::OnControlEvent(wxCommandEvent& event) {
+    if (updating) return;
+    HostInstance* instance = current_instance;
+    InstanceData* record = record_of(instance);
+    if (!record) return;
+
+    const InstanceData before = *record;
+    const Edit edit = apply_edit(*this, *record, event.GetId());
+    if (edit == Edit::unchanged) return;
+    if (edit == Edit::no_control) click_bit_button(*this, *record, event.GetId());
+    show_changed_values(*this, *record, before);
+
+    copy_persisted(g_element_template, *record);
+    UpdateAvailability();
+    if (record->refresh_callback) record->refresh_callback(instance->refresh_context, instance);
+}
+
+void EventHandler::OnKillFocus(wxFocusEvent& event) {
+    if (updating) return;
+    wxCommandEvent forwarded(wxEVT_NULL, event.GetId());
+    OnControlEvent(forwarded);
+    // The toolkit's own handling of the focus loss still has to run.
+    event.Skip();
+}
+
+void EventHandler::OnSpinChanged(wxSpinEvent& event) {
+    if (updating) return;
+    wxCommandEvent forwarded(wxEVT_NULL, event.GetId());
+    OnControlEvent(forwarded);
+}

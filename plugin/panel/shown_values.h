@@ -1,0 +1,20 @@
+// Putting a record's values into the value controls, and remembering what each
+// control then holds. Showing an element and storing an edit both go through
+// here, so a control always shows what is stored, and an event from a control
+// that still holds what it was shown is told apart from an edit.
+#pragma once
+
+#include "plugin/panel/event_handler.h"
+
+struct InstanceData;
+
+// The spin of kValueOutputs[row] shows the record's value (clamped to its range
+// by the toolkit); that is what it holds from now on.
+void show_spin_value(EventHandler& panel, int row, const InstanceData& record);
+void show_pulse_duration(EventHandler& panel, const InstanceData& record);
+void show_serial_text(EventHandler& panel, int index, InstanceData& record);
+
+// Whether the control still holds what the panel put there last.
+bool spin_unchanged(EventHandler& panel, int row);
+bool pulse_unchanged(EventHandler& panel);
+bool serial_unchanged(EventHandler& panel, int index);

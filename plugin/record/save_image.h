@@ -1,0 +1,41 @@
+// The saved form of an element: 472 bytes, big-endian, format version 7.
+// Images of versions 1..7 load back; a field an older version lacks gets the
+// value that version implies.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "plugin/record/instance_data.h"
+
+constexpr uint32_t SAVE_IMAGE_SIZE = 472;
+constexpr int16_t SAVE_FORMAT_VERSION = 7;
+
+// One field of the image. The image keeps the record's field order, so a field
+// has the same offset in the image as in the record's persisted part.
+struct ImageField {
+    const char* name;
+    uint16_t offset;
+    uint8_t width;        // bytes of one element: 1, 2 or 4; a text is 1 byte wide
+    uint16_t count;       // elements (characters for a text)
+    int16_t since;        // lowest image version that holds the field
+    bool is_text;         // a serial text; missing, it reads "[CR][LF]"
+};
+
+// The fields in image order. Reserved bytes (42-43, 61, 268, 471) are not listed.
+extern const ImageField kImageFields[];
+extern const size_t kImageFieldCount;
+
+// Writes the image of the record's persisted part into `image`.
+void save_image(const InstanceData& record, uint8_t (&image)[SAVE_IMAGE_SIZE]);
+
+// Replaces the record's persisted part by the decoded `image` of `length` bytes
+// (the first 472 when longer). The run-time pointers stay. A field that the
+// version holds but that lies wholly past the end of a short input takes the
+// value an older version would give it; bytes of a field cut by the end read as
+// zero. Never reads past `length`.
+void load_image(InstanceData& record, const uint8_t* image, uint32_t length);
+
+// The same for an image of which only the first `present` bytes came from the
+// input and the rest of the 472 are zero: no working copy needed.
+void load_padded_image(InstanceData& record, const uint8_t (&image)[SAVE_IMAGE_SIZE], uint32_t present);

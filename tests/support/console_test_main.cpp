@@ -1,0 +1,29 @@
+// Test main for the suites that must run without a display: wxWidgets is
+// started as a console application, so nothing here can reach a toolkit.
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/init.h>
+
+namespace {
+
+void fail_on_assert(const wxString& file, int line, const wxString& func, const wxString& cond,
+                    const wxString& msg) {
+    ADD_FAILURE() << "wx assert at " << file << ":" << line << " in " << func << ": " << cond << " " << msg;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    wxSetAssertHandler(fail_on_assert);
+    testing::InitGoogleTest(&argc, argv);
+    if (testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
+    wxApp::SetInstance(new wxAppConsole);
+    if (!wxEntryStart(argc, argv)) {
+        fprintf(stderr, "cannot initialise wxWidgets\n");
+        return 2;
+    }
+    const int result = RUN_ALL_TESTS();
+    wxAppConsole::GetInstance()->OnExit();
+    wxEntryCleanup();
+    return result;
+}

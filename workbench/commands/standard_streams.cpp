@@ -1,0 +1,87 @@
+#include "workbench/commands/standard_streams.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <streambuf>
+#include <unistd.h>
+
+namespace {
+
+// A buffered stream onto a descriptor that remembers its first failure and
+// writes nothing after it.
+class DescriptorBuffer : public std::streambuf {
+public:
+    explicit DescriptorBuffer(int fd) : fd_(fd) { setp(buffer_, buffer_ + sizeof buffer_); }
+    ~DescriptorBuffer() override { sync(); }
+
+    int fd() const { return fd_; }
+    int failure() const { return failure_; }
+
+protected:
+    int_type overflow(int_type c) override {
+        if (!drain()) return traits_type::eof();
+        if (!traits_type::eq_int_type(c, traits_type::eof())) {
+            *pptr() = traits_type::to_char_type(c);
+            pbump(1);
+        }
+        return traits_type::not_eof(c);
+    }
+    int sync() override { return drain() ? 0 : -1; }
+
+private:
+    bool drain() {
+        const char* at = pbase();
+        size_t left = static_cast<size_t>(pptr() - pbase());
+        setp(buffer_, buffer_ + sizeof buffer_);
+        if (failure_) return false;
+        while (left > 0) {
+            const ssize_t n = fd_ < 0 ? -1 : ::write(fd_, at, left);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                failure_ = fd_ < 0 ? EBADF : n < 0 ? errno : EIO;
+                return false;
+            }
+            at += n;
+            left -= static_cast<size_t>(n);
+        }
+        return true;
+    }
+
+    int fd_;
+    int failure_ = 0;
+    char buffer_[8192];
+};
+
+int duplicate(int fd) { return ::fcntl(fd, F_DUPFD_CLOEXEC, 3); }
+
+}  // namespace
+
+struct StandardStreams::Impl {
+    DescriptorBuffer out_buffer{duplicate(1)};
+    DescriptorBuffer err_buffer{duplicate(2)};
+    std::ostream out{&out_buffer};
+    std::ostream err{&err_buffer};
+};
+
+StandardStreams::StandardStreams() : impl_(std::make_unique<Impl>()) {
+    impl_->err.setf(std::ios::unitbuf);  // a message goes out before whatever comes next
+    if (impl_->err_buffer.fd() >= 0) ::dup2(impl_->err_buffer.fd(), 1);
+}
+
+StandardStreams::~StandardStreams() {
+    impl_->out.flush();
+    if (impl_->out_buffer.fd() >= 0) ::close(impl_->out_buffer.fd());
+    if (impl_->err_buffer.fd() >= 0) ::close(impl_->err_buffer.fd());
+}
+
+std::ostream& StandardStreams::out() { return impl_->out; }
+std::ostream& StandardStreams::err() { return impl_->err; }
+int StandardStreams::err_fd() const { return impl_->err_buffer.fd(); }
+
+bool StandardStreams::finish(std::string& error) {
+    impl_->out.flush();
+    if (!impl_->out_buffer.failure()) return true;
+    error = std::string("cannot write to standard output: ") + std::strerror(impl_->out_buffer.failure());
+    return false;
+}
