@@ -7,10 +7,10 @@
 #include <initializer_list>
 #include <string>
 
-#include "hostkit/controller_description.h"
-#include "plugin/output_flags.h"
-#include "workbench/formats/image_layout.h"
-#include "workbench/formats/job_file.h"
+#include "hostside/host/controller_description.h"
+#include <vaxo/output_flags.h>
+#include "hostside/formats/image_layout.h"
+#include "hostside/formats/job_file.h"
 
 struct ExampleField {
     const char* name;

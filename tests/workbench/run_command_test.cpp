@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "support/run_example_job.h"
+#include "tests/support/run_example_job.h"
 #include "workbench/window/timeline_drawing.h"
 
 namespace {

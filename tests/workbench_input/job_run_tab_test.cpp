@@ -11,9 +11,9 @@
 #include <wx/notebook.h>
 #include <wx/uiaction.h>
 
-#include "support/run_example_job.h"
+#include "tests/support/run_example_job.h"
 #include "window_fixture.h"
-#include "workbench/run/run_report.h"
+#include "hostside/run/run_report.h"
 #include "workbench/window/job_run_view.h"
 #include "workbench/window/panel_probe.h"
 

@@ -2,11 +2,11 @@
 // the controllers' outputs are after each.
 #include "workbench/commands/commands.h"
 #include "workbench/commands/session.h"
-#include "workbench/formats/job_file.h"
-#include "workbench/formats/output_file.h"
-#include "workbench/run/run_job.h"
-#include "workbench/run/run_report.h"
-#include "workbench/run/run_vcd.h"
+#include "hostside/formats/job_file.h"
+#include "hostside/formats/output_file.h"
+#include "hostside/run/run_job.h"
+#include "hostside/run/run_report.h"
+#include "hostside/run/run_vcd.h"
 #include "workbench/window/timeline_drawing.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <wx/dcbuffer.h>
 
-#include "workbench/run/run_job.h"
+#include "hostside/run/run_job.h"
 
 JobRunView::JobRunView(wxWindow* parent)
     : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxHSCROLL | wxVSCROLL | wxFULL_REPAINT_ON_RESIZE,

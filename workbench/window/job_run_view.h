@@ -10,10 +10,10 @@
 
 #include <wx/window.h>
 
-#include "workbench/run/job_run.h"
+#include "hostside/run/job_run.h"
 #include "workbench/window/timeline_drawing.h"
 
-#include "workbench/job/job_model.h"
+#include "hostside/job/job_model.h"
 
 class JobRunView : public wxWindow {
 public:

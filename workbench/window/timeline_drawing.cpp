@@ -12,9 +12,9 @@
 #include <wx/filename.h>
 #include <wx/intl.h>
 
-#include "workbench/formats/output_file.h"
-#include "workbench/formats/picture_file.h"
-#include "workbench/run/run_report.h"
+#include "hostside/formats/output_file.h"
+#include "hostside/formats/picture_file.h"
+#include "hostside/run/run_report.h"
 #include "workbench/window/window_text.h"
 
 namespace {

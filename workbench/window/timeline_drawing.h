@@ -14,7 +14,7 @@
 #include <wx/gdicmn.h>
 #include <wx/string.h>
 
-#include "workbench/run/job_run.h"
+#include "hostside/run/job_run.h"
 
 class wxDC;
 
