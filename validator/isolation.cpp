@@ -90,6 +90,22 @@ void fail_to_start(Running& child, const char* what) {
     child.outcome.output = std::string(what) + ": " + std::strerror(errno);
 }
 
+// Every descriptor the child inherited but its own three and pipes: the
+// host's (its real standard output among them) are not the plug-in's to write.
+void close_inherited(int keep_a, int keep_b) {
+    std::vector<int> open;
+    if (DIR* fds = opendir("/proc/self/fd")) {
+        const int own = dirfd(fds);
+        while (dirent* entry = readdir(fds)) {
+            const int fd = std::atoi(entry->d_name);
+            if (entry->d_name[0] != '.' && fd > STDERR_FILENO && fd != own && fd != keep_a && fd != keep_b)
+                open.push_back(fd);
+        }
+        closedir(fds);
+    }
+    for (int fd : open) close(fd);
+}
+
 // The child's side up to the work: a process group of its own, its output
 // into the pipe, and the token read from the parent before anything of the
 // plug-in's runs.
@@ -101,6 +117,7 @@ void fail_to_start(Running& child, const char* what) {
     close(token[1]);
     dup2(output[1], STDOUT_FILENO);
     dup2(output[1], STDERR_FILENO);
+    close_inherited(messages[1], token[0]);
     char received[64];
     size_t have = 0;
     for (ssize_t n; have < sizeof received && (n = read(token[0], received + have, sizeof received - have)) != 0;) {
