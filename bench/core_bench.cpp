@@ -134,7 +134,7 @@ BenchBody packet(size_t alive, const std::string& text) {
         for (auto _ : state) {
             HostInstance* host = elements.at(next);
             if (++next == alive) next = 0;
-            if (plugin().get_bin_value(host, &flags, &out, &controller, &code) != 1) {
+            if (plugin().get_bin_value(host, &flags, &out, &controller, &code) != VAXO_OK) {
                 state.SkipWithError("packet refused");
                 break;
             }

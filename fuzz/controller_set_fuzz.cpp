@@ -11,6 +11,7 @@
 #include "fuzz/support/fuzz_input.h"
 #include "fuzz/support/same_controllers.h"
 #include <vaxo/output_flags.h>
+#include <vaxo/vaxo_exports.h>
 #include "hostside/formats/controller_set.h"
 
 namespace {
@@ -32,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bool used[kControllerCount] = {};
     for (const Controller& controller : set) {
         const ControllerConfig& c = controller.config;
-        FUZZ_CHECK(c.config_flags == 1 && c.controller_index < kControllerCount && !used[c.controller_index]);
+        FUZZ_CHECK(c.config_flags == VAXO_CONFIG_VALID && c.controller_index < kControllerCount && !used[c.controller_index]);
         used[c.controller_index] = true;
         FUZZ_CHECK((c.capability_flags & ~OUT_ALL_DEFINED) == 0);
         for (int i = 0; i < kOccupiedEntries; ++i) {

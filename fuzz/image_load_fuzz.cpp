@@ -41,11 +41,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint32_t length = size > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(size);
     HostInstance host;
     std::memset(&host, 0, sizeof host);
-    FUZZ_CHECK(vaxo_create_instance(&host) == 1);
+    FUZZ_CHECK(vaxo_create_instance(&host) == VAXO_OK);
 
     const std::array<uint8_t, kImageSize> busy = busy_image();
-    FUZZ_CHECK(vaxo_set_loaded_data(&host, kImageSize, busy.data()) == 1);
-    FUZZ_CHECK(vaxo_set_loaded_data(&host, length, data) == 1);
+    FUZZ_CHECK(vaxo_set_loaded_data(&host, kImageSize, busy.data()) == VAXO_OK);
+    FUZZ_CHECK(vaxo_set_loaded_data(&host, length, data) == VAXO_OK);
     const DecodedImage expected = expected_load(data, size);
     check_record(host, expected);
 
@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The save buffer handed straight back, as a host duplicating an element does.
     std::array<uint8_t, kImageSize> copy;
     std::memcpy(copy.data(), saved, kImageSize);
-    FUZZ_CHECK(vaxo_set_loaded_data(&host, kImageSize, saved) == 1);
+    FUZZ_CHECK(vaxo_set_loaded_data(&host, kImageSize, saved) == VAXO_OK);
     check_record(host, expected_load(copy.data(), copy.size()));
     FUZZ_CHECK(std::memcmp(vaxo_get_save_data(&host, &saved_length), copy.data(), kImageSize) == 0);
 

@@ -249,7 +249,7 @@ InstanceData* record(HostInstance* h) { return h ? static_cast<InstanceData*>(h-
 
 ControllerConfig full_controller(uint8_t index) {
     ControllerConfig c{};
-    c.config_flags = 1;
+    c.config_flags = VAXO_CONFIG_VALID;
     c.controller_index = index;
     c.capability_flags = OUT_ALL_DEFINED;
     return c;
@@ -288,10 +288,10 @@ void report(const ControllerConfig& c) {
 // The host's reset: the controller goes, the host removes the old controls,
 // reports its controllers again and shows an element, which builds the panel.
 void rebuild(HostInstance* shown) {
-    FUZZ_CHECK(vaxo_reset_gui() == 9);
+    FUZZ_CHECK(vaxo_reset_gui() == VAXO_RESET_DONE);
     g_window->DestroyChildren();
     for (const ControllerConfig& c : g_reported)
-        if (c.config_flags & 1) vaxo_set_config_info(&c);
+        if (c.config_flags & VAXO_CONFIG_VALID) vaxo_set_config_info(&c);
     g_full_panel = false;
     vaxo_select(shown, 0, 1);
     g_bound = shown;
@@ -307,7 +307,7 @@ void build_full_panel() {
         rebuild(anchor.get());
     } else {
         for (const ControllerConfig& c : g_reported) vaxo_set_config_info(&c);
-        FUZZ_CHECK(vaxo_create_instance(anchor.get()) == 1);  // the window is empty: builds
+        FUZZ_CHECK(vaxo_create_instance(anchor.get()) == VAXO_OK);  // the window is empty: builds
     }
     vaxo_delete_instance(anchor.get());
     g_full_panel = true;
@@ -319,7 +319,7 @@ HostInstance* new_element(FuzzInput& in) {
     host->parent_window = g_window;
     host->refresh_context = 0x1000 + g_elements.size() * 0x10001ull + in.byte();
     const int32_t status = vaxo_create_instance(host.get());
-    FUZZ_CHECK(status == 1);
+    FUZZ_CHECK(status == VAXO_OK);
     if (in.byte() < 224) vaxo_set_refresh_callback(host.get(), on_refresh);
     g_elements.push_back(std::move(host));
     g_bound = g_elements.back().get();
@@ -514,7 +514,7 @@ Step host_step(FuzzInput& in) {
             if (!element) return step;
             {
                 const uint8_t selected = in.byte() < 200 ? 1 : 0;
-                vaxo_select(element, in.flag() ? 4 : 0, selected);
+                vaxo_select(element, in.flag() ? VAXO_SELECT_CONTROLLER_LOCKED : 0, selected);
                 g_bound = element;
                 if (selected == 1) step.kind = Kind::show;
             }

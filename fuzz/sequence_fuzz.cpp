@@ -144,13 +144,13 @@ void create(Model& model, FuzzInput& in) {
     const bool failed = armed && !g_fail_record_allocation;  // the wrapper took the failure
     g_fail_record_allocation = false;
     if (failed) {
-        FUZZ_CHECK(status == 11);
+        FUZZ_CHECK(status == VAXO_OUT_OF_MEMORY);
         FUZZ_CHECK(element.host->plugin_data == nullptr);
         FUZZ_CHECK((g_panel != nullptr) == panel_before);  // nothing else changed
         element.has_record = false;
         return;
     }
-    FUZZ_CHECK(status == 1);
+    FUZZ_CHECK(status == VAXO_OK);
     FUZZ_CHECK(element.host->plugin_data != nullptr);
     element.has_record = true;
     element.callback = nullptr;
@@ -165,7 +165,7 @@ void remove(Model& model, Element& element) {
         vaxo_release_bin_data(element.host.get());  // the host releases before it deletes
         element.held = nullptr;
     }
-    FUZZ_CHECK(vaxo_delete_instance(element.host.get()) == 1);
+    FUZZ_CHECK(vaxo_delete_instance(element.host.get()) == VAXO_OK);
     if (model.bound == element.host.get()) model.bound = nullptr;
     const HostInstance* gone = element.host.get();
     model.elements.erase(model.elements.begin() + (&element - model.elements.data()));
@@ -174,7 +174,7 @@ void remove(Model& model, Element& element) {
 
 void load(Model& model, Element& element, const uint8_t* data, uint32_t length) {
     const std::vector<uint8_t> before(data, data + (data ? std::min<uint32_t>(length, kImageSize) : 0));
-    FUZZ_CHECK(vaxo_set_loaded_data(element.host.get(), length, data) == 1);
+    FUZZ_CHECK(vaxo_set_loaded_data(element.host.get(), length, data) == VAXO_OK);
     element.loaded = expected_load(before.data(), before.size());
     element.version = static_cast<int16_t>(value_of(element.loaded, "version"));
     element.length = static_cast<uint16_t>(value_of(element.loaded, "length"));
@@ -201,16 +201,16 @@ void request_packet(Element& element, FuzzInput& in) {
     OutputPacket* packet = untouched;
     const int32_t status = vaxo_get_bin_value(element.host.get(), &flags, &packet, &controller, &code);
     qelt_test_fail_next_allocs(0);
-    FUZZ_CHECK(controller == static_cast<uint32_t>(value_of(element.loaded, "controller_index")) && code == -2);
+    FUZZ_CHECK(controller == static_cast<uint32_t>(value_of(element.loaded, "controller_index")) && code == VAXO_STREAM_CODE);
     if (element.held) {
-        FUZZ_CHECK(status == 9 && packet == untouched && flags == 0xDEADBEEF);
+        FUZZ_CHECK(status == VAXO_PACKET_OUTSTANDING && packet == untouched && flags == 0xDEADBEEF);
         return;
     }
     if (fail) {
-        FUZZ_CHECK(status == 11 && packet == untouched);
+        FUZZ_CHECK(status == VAXO_OUT_OF_MEMORY && packet == untouched);
         return;
     }
-    FUZZ_CHECK(status == 1 && flags == 0x1000000u && packet != nullptr && packet != untouched);
+    FUZZ_CHECK(status == VAXO_OK && flags == VAXO_PACKET_FLAGS && packet != nullptr && packet != untouched);
     const uint8_t* block = qelt_bin_bytes(packet);
     const uint8_t* d = block + QELT_BIN_HEADER_SIZE;
     // The packet reflects the record as it is now: a few fields, the rest is
@@ -235,7 +235,7 @@ void report_controller(Model& model, FuzzInput& in) {
         config.controller_index %= 10;
     }
     vaxo_set_config_info(&config);
-    if ((config.config_flags & 1) && config.controller_index < kControllerCount) {
+    if ((config.config_flags & VAXO_CONFIG_VALID) && config.controller_index < kControllerCount) {
         model.table[config.controller_index] = config;
         model.capabilities |= config.capability_flags;
     }
@@ -243,13 +243,13 @@ void report_controller(Model& model, FuzzInput& in) {
 
 void ui_parameters() {
     UiParameters parameters;
-    FUZZ_CHECK(vaxo_get_ui_parameters(&parameters) == 1);
+    FUZZ_CHECK(vaxo_get_ui_parameters(&parameters) == VAXO_OK);
     FUZZ_CHECK(parameters.name == "Custom Output");
     FUZZ_CHECK(parameters.description == "Set output data at the scanner controller");
     FUZZ_CHECK(parameters.large_icon && parameters.small_icon && parameters.large_icon != parameters.small_icon);
     FUZZ_CHECK(parameters.large_icon->GetWidth() == 25 && parameters.large_icon->GetHeight() == 25);
     FUZZ_CHECK(parameters.small_icon->GetWidth() == 15 && parameters.small_icon->GetHeight() == 15);
-    FUZZ_CHECK(parameters.element_flags == 31 && parameters.element_group == 8);
+    FUZZ_CHECK(parameters.element_flags == VAXO_ELEMENT_FLAGS && parameters.element_group == VAXO_ELEMENT_GROUP);
     delete parameters.large_icon;  // the icons are the host's now
     delete parameters.small_icon;
 }
@@ -289,12 +289,12 @@ void step(Model& model, FuzzInput& in) {
                 int32_t code = 0;
                 FUZZ_CHECK(vaxo_continuous_stream(element->host.get(), &controller, &code));
                 FUZZ_CHECK(controller == static_cast<uint32_t>(value_of(element->loaded, "controller_index")));
-                FUZZ_CHECK(code == -2);
+                FUZZ_CHECK(code == VAXO_STREAM_CODE);
             }
             break;
         case 8: report_controller(model, in); break;
         case 9:
-            FUZZ_CHECK(vaxo_reset_gui() == 9);
+            FUZZ_CHECK(vaxo_reset_gui() == VAXO_RESET_DONE);
             model.panel = false;
             model.bound = nullptr;
             model.capabilities = 0;

@@ -28,10 +28,6 @@ namespace {
 // here, a load keeps its working copy of the input here.
 uint8_t g_save_buffer[SAVE_IMAGE_SIZE];
 
-constexpr int32_t kOk = 1;
-constexpr int32_t kOutOfMemory = 11;
-constexpr int32_t kResetDone = 9;
-
 // A host record's text that could not be made is left empty, not half made.
 void assign_text(wxString& field, const wchar_t* text) noexcept {
     try {
@@ -50,9 +46,9 @@ VAXO_EXPORT int32_t vaxo_get_ui_parameters(UiParameters* parameters) noexcept {
     assign_text(parameters->description, L"Set output data at the scanner controller");
     parameters->large_icon = make_icon(kLargeIconXpm);
     parameters->small_icon = make_icon(kSmallIconXpm);
-    parameters->element_flags = 31;
-    parameters->element_group = 8;
-    return kOk;
+    parameters->element_flags = VAXO_ELEMENT_FLAGS;
+    parameters->element_group = VAXO_ELEMENT_GROUP;
+    return VAXO_OK;
 }
 
 VAXO_EXPORT void vaxo_set_config_info(const ControllerConfig* config) noexcept {
@@ -62,7 +58,7 @@ VAXO_EXPORT void vaxo_set_config_info(const ControllerConfig* config) noexcept {
 VAXO_EXPORT int32_t vaxo_create_instance(HostInstance* instance) noexcept {
     auto* record = new (std::nothrow) InstanceData;
     instance->plugin_data = record;
-    if (!record) return kOutOfMemory;
+    if (!record) return VAXO_OUT_OF_MEMORY;
     init_from_template(*record);
 
     // From here on a failure leaves the record attached, as a failed controller
@@ -72,9 +68,9 @@ VAXO_EXPORT int32_t vaxo_create_instance(HostInstance* instance) noexcept {
         g_panel->current_instance = instance;
         if (instance->parent_window && instance->parent_window->GetChildren().empty())
             return create_panel(instance);
-        return kOk;
+        return VAXO_OK;
     } catch (...) {
-        return kOutOfMemory;  // a half-built panel was taken down by create_panel
+        return VAXO_OUT_OF_MEMORY;  // a half-built panel was taken down by create_panel
     }
 }
 
@@ -82,7 +78,7 @@ VAXO_EXPORT int32_t vaxo_delete_instance(HostInstance* instance) noexcept {
     // A panel still bound to this element must not reach the freed record.
     if (g_panel && g_panel->current_instance == instance) g_panel->current_instance = nullptr;
     delete record_of(instance);
-    return kOk;
+    return VAXO_OK;
 }
 
 VAXO_EXPORT void vaxo_select(HostInstance* instance, uint32_t select_flags, uint8_t selected) noexcept {
@@ -94,9 +90,9 @@ VAXO_EXPORT void vaxo_select(HostInstance* instance, uint32_t select_flags, uint
         // A controller whose panel went with its window (or whose build failed)
         // builds afresh, as one after a reset would.
         const bool needs_panel = !g_panel || g_panel->panel_lost;
-        if (needs_panel && instance->parent_window && selected == 1) create_panel(instance);
+        if (needs_panel && instance->parent_window && selected == VAXO_SELECTED) create_panel(instance);
         if (g_panel) g_panel->current_instance = instance;
-        if (!instance->parent_window || selected != 1) return;
+        if (!instance->parent_window || selected != VAXO_SELECTED) return;
         show_element(instance, select_flags);
     } catch (...) {
         // Nothing to report: the panel shows what it could and edits nothing meanwhile.
@@ -107,7 +103,7 @@ VAXO_EXPORT int32_t vaxo_reset_gui(void) noexcept {
     g_capability_flags = 0;
     delete g_panel;
     g_panel = nullptr;
-    return kResetDone;
+    return VAXO_RESET_DONE;
 }
 
 VAXO_EXPORT const uint8_t* vaxo_get_save_data(HostInstance* instance, uint32_t* length_out) noexcept {
@@ -122,7 +118,7 @@ VAXO_EXPORT const uint8_t* vaxo_get_save_data(HostInstance* instance, uint32_t* 
 VAXO_EXPORT int32_t vaxo_set_loaded_data(HostInstance* instance, uint32_t length,
                                          const uint8_t* data) noexcept {
     InstanceData* record = record_of(instance);
-    if (!record) return kOutOfMemory;  // its creation ran out of memory: nothing to load into
+    if (!record) return VAXO_OUT_OF_MEMORY;  // its creation ran out of memory: nothing to load into
     const uint32_t present = data ? std::min(length, SAVE_IMAGE_SIZE) : 0;
     // The input goes into the buffer first and is decoded from there: the one
     // copy a load needs. memmove, because a host may hand the save buffer itself
@@ -130,7 +126,7 @@ VAXO_EXPORT int32_t vaxo_set_loaded_data(HostInstance* instance, uint32_t length
     if (present) std::memmove(g_save_buffer, data, present);
     std::memset(g_save_buffer + present, 0, sizeof g_save_buffer - present);
     load_padded_image(*record, g_save_buffer, present);
-    return kOk;
+    return VAXO_OK;
 }
 
 VAXO_EXPORT void vaxo_set_refresh_callback(HostInstance* instance, RefreshCallback callback) noexcept {
@@ -140,9 +136,9 @@ VAXO_EXPORT void vaxo_set_refresh_callback(HostInstance* instance, RefreshCallba
 VAXO_EXPORT int32_t vaxo_get_bin_value(HostInstance* instance, uint32_t* flags_out, OutputPacket** packet_out,
                                        uint32_t* controller_out, int32_t* code_out) noexcept {
     InstanceData* record = record_of(instance);
-    if (!record) return kOutOfMemory;  // no record, no controller to report
+    if (!record) return VAXO_OUT_OF_MEMORY;  // no record, no controller to report
     *controller_out = record->controller_index;
-    *code_out = kStreamCode;
+    *code_out = VAXO_STREAM_CODE;
     const bool outstanding = record->output_packet != nullptr;
     PacketResult result;
     try {
@@ -152,10 +148,10 @@ VAXO_EXPORT int32_t vaxo_get_bin_value(HostInstance* instance, uint32_t* flags_o
         // the next call starts over and the host never sees a half-filled packet.
         // (A packet the host still holds is never this call's to free.)
         if (!outstanding) release_output_packet(*record);
-        return kOutOfMemory;
+        return VAXO_OUT_OF_MEMORY;
     }
     if (result == PacketResult::done) {
-        *flags_out = kPacketFlags;
+        *flags_out = VAXO_PACKET_FLAGS;
         *packet_out = record->output_packet;
     }
     return static_cast<int32_t>(result);
@@ -170,7 +166,7 @@ VAXO_EXPORT bool vaxo_continuous_stream(HostInstance* instance, uint32_t* contro
     const InstanceData* record = record_of(instance);
     if (!record) return false;
     *controller_out = record->controller_index;
-    *code_out = kStreamCode;
+    *code_out = VAXO_STREAM_CODE;
     return true;
 }
 

@@ -93,7 +93,7 @@ void check_several_elements(CheckContext& context) {
                 uint32_t flags = 0, controller = 0;
                 int32_t code = 0;
                 const int32_t status = context.plugin().get_bin_value(&t.element->host, &flags, &t.packet, &controller, &code);
-                if (!context.expect(status == 1, "element " + std::to_string(i) + ": vaxo_get_bin_value returned " +
+                if (!context.expect(status == VAXO_OK, "element " + std::to_string(i) + ": vaxo_get_bin_value returned " +
                                                      std::to_string(status))) {
                     t.packet = nullptr;
                     break;
@@ -153,7 +153,7 @@ void check_lifecycle(CheckContext& context) {
                 acted = element;
                 what = with_window ? "create an element into the host window" : "create an element without a window";
             } else if (op == 2) {
-                const uint32_t flags = context.random(2) ? 4 : 0;
+                const uint32_t flags = context.random(2) ? VAXO_SELECT_CONTROLLER_LOCKED : 0;
                 const bool selected = context.random(4) != 0;
                 context.plugin().select(&elements[i].element->host, flags, selected ? 1 : 0);
                 elements[i].expected = host.save(*elements[i].element);
@@ -164,7 +164,7 @@ void check_lifecycle(CheckContext& context) {
                 what = "select no element";
             } else if (op == 4) {
                 const int32_t status = host.host().reset_gui();
-                context.expect(status == 9, "vaxo_reset_gui returned " + std::to_string(status) + ", expected 9");
+                context.expect(status == VAXO_RESET_DONE, "vaxo_reset_gui returned " + std::to_string(status) + ", expected 9");
                 if (context.random(2)) {
                     frame.destroy_panel_controls();
                     what = "reset the panel and remove its controls";

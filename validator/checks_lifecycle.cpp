@@ -44,7 +44,7 @@ void check_element_type(CheckContext& context) {
         UiParameters parameters;
         std::memset(static_cast<void*>(parameters.host_private_0), 0, sizeof parameters.host_private_0);
         parameters.large_icon = parameters.small_icon = nullptr;
-        context.expect(context.plugin().get_ui_parameters(&parameters) == 1, "vaxo_get_ui_parameters did not return 1");
+        context.expect(context.plugin().get_ui_parameters(&parameters) == VAXO_OK, "vaxo_get_ui_parameters did not return 1");
         context.expect(!parameters.name.empty() && !parameters.name.Trim().empty(), "the element type's name is empty");
         context.expect(!parameters.description.empty() && !parameters.description.Trim().empty(),
                        "the element type's description is empty");
@@ -118,11 +118,11 @@ void check_failed_create(CheckContext& context) {
     std::set_new_handler(limit_handler);
     munmap(slots_memory, kSlots * sizeof(void*));
 
-    context.figure("creates_refused", status == 11 ? 1 : 0);
-    if (status == 1) {
+    context.figure("creates_refused", status == VAXO_OUT_OF_MEMORY ? 1 : 0);
+    if (status == VAXO_OK) {
         context.fail("vaxo_create_instance returned 1 with no memory left");
     } else {
-        context.expect(status == 11, "vaxo_create_instance without memory returned " + std::to_string(status) +
+        context.expect(status == VAXO_OUT_OF_MEMORY, "vaxo_create_instance without memory returned " + std::to_string(status) +
                                          ", expected 11");
         // A record may have been attached before the failure; the host gives it back.
         if (instance.plugin_data) context.plugin().delete_instance(&instance);

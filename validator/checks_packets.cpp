@@ -9,9 +9,6 @@
 
 namespace {
 
-constexpr int32_t kStreamCode = -2;
-constexpr uint32_t kPacketFlags = 0x1000000;
-
 Bytes copy_block(OutputPacket* packet) {
     const uint8_t* bytes = qelt_bin_bytes(packet);
     return Bytes(bytes, bytes + kPacketHeaderSize + kPacketAreaSize);
@@ -36,10 +33,10 @@ Request request(CheckContext& context, Element& element) {
 OutputPacket* expect_packet(CheckContext& context, Element& element, const Bytes& image, const std::string& what) {
     const Request r = request(context, element);
     const uint32_t index = image_value(image, "controller_index");
-    if (!context.expect(r.status == 1, what + ": vaxo_get_bin_value returned " + std::to_string(r.status) + ", expected 1"))
+    if (!context.expect(r.status == VAXO_OK, what + ": vaxo_get_bin_value returned " + std::to_string(r.status) + ", expected 1"))
         return nullptr;
-    context.expect(r.flags == kPacketFlags, what + ": flags_out " + std::to_string(r.flags) + ", expected 0x1000000");
-    context.expect(r.controller == index && r.code == kStreamCode,
+    context.expect(r.flags == VAXO_PACKET_FLAGS, what + ": flags_out " + std::to_string(r.flags) + ", expected 0x1000000");
+    context.expect(r.controller == index && r.code == VAXO_STREAM_CODE,
                    what + ": controller_out " + std::to_string(r.controller) + " and code_out " +
                        std::to_string(r.code) + ", expected " + std::to_string(index) + " and -2");
     const std::string problem = check_packet(image, copy_block(r.packet));
@@ -68,11 +65,11 @@ void check_packets(CheckContext& context) {
 
         // Refused while it is out: the packet pointer stays, the controller is told.
         const Request refused = request(context, *element);
-        context.expect(refused.status == 9, what + ": a second request while the packet is out returned " +
+        context.expect(refused.status == VAXO_PACKET_OUTSTANDING, what + ": a second request while the packet is out returned " +
                                                 std::to_string(refused.status) + ", expected 9");
         context.expect(refused.packet == reinterpret_cast<OutputPacket*>(uintptr_t{0x1}),
                        what + ": a refused request wrote packet_out");
-        context.expect(refused.controller == image_value(image, "controller_index") && refused.code == kStreamCode,
+        context.expect(refused.controller == image_value(image, "controller_index") && refused.code == VAXO_STREAM_CODE,
                        what + ": a refused request did not report the controller and -2");
 
         // A load while the packet is out leaves the packet as it was.
@@ -83,7 +80,7 @@ void check_packets(CheckContext& context) {
         uint32_t controller = 0;
         int32_t code = 0;
         const bool streamed = context.plugin().continuous_stream(&element->host, &controller, &code);
-        context.expect(streamed && controller == image_value(next, "controller_index") && code == kStreamCode,
+        context.expect(streamed && controller == image_value(next, "controller_index") && code == VAXO_STREAM_CODE,
                        what + ": vaxo_continuous_stream did not report true, the controller and -2");
 
         context.plugin().release_bin_data(&element->host);

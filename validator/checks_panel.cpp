@@ -69,7 +69,7 @@ Bytes template_image(CheckContext& context, Element& shown) {
     HostInstance probe;
     std::memset(&probe, 0, sizeof probe);
     Bytes image;
-    if (context.plugin().create_instance(&probe) == 1 && probe.plugin_data) {
+    if (context.plugin().create_instance(&probe) == VAXO_OK && probe.plugin_data) {
         uint32_t length = 0;
         const uint8_t* data = context.plugin().get_save_data(&probe, &length);
         if (data) image.assign(data, data + length);
@@ -155,7 +155,7 @@ void check_panel_events(CheckContext& context) {
             ++user_actions;
         } else if (pick < 92) {
             s.host_.host().select(nullptr);
-            s.host_.host().select(&element, context.random(2) ? 4 : 0);
+            s.host_.host().select(&element, context.random(2) ? VAXO_SELECT_CONTROLLER_LOCKED : 0);
             action = {"the host deselects and selects the element again", ActionEffect::none};
             ++host_actions;
         } else if (pick < 95) {
@@ -167,13 +167,13 @@ void check_panel_events(CheckContext& context) {
             ++host_actions;
         } else if (pick < 99) {
             s.frame_.host_window()->Disable();
-            s.host_.host().select(&element, context.random(2) ? 4 : 0);
+            s.host_.host().select(&element, context.random(2) ? VAXO_SELECT_CONTROLLER_LOCKED : 0);
             s.frame_.host_window()->Enable();
             action = {"the host disables its window, selects the element, enables the window", ActionEffect::none};
             ++host_actions;
         } else {
             const int32_t reset = s.host_.host().reset_gui();
-            context.expect(reset == 9, "vaxo_reset_gui returned " + std::to_string(reset) + ", expected 9");
+            context.expect(reset == VAXO_RESET_DONE, "vaxo_reset_gui returned " + std::to_string(reset) + ", expected 9");
             s.frame_.destroy_panel_controls();
             s.host_.report_again();
             s.host_.host().select(&element);

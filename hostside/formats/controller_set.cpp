@@ -5,6 +5,7 @@
 
 #include "hostside/host/controller_description.h"
 #include <vaxo/output_flags.h>
+#include <vaxo/vaxo_exports.h>
 #include "hostside/formats/input_file.h"
 #include "hostside/formats/output_names.h"
 
@@ -83,7 +84,7 @@ bool read_one(const IniDocument& document, const IniGroup& group, size_t label_a
               std::string& error) {
     out.label = group.name.substr(label_at);
     std::memset(&out.config, 0, sizeof out.config);
-    out.config.config_flags = 1;
+    out.config.config_flags = VAXO_CONFIG_VALID;
     for (const IniEntry& entry : group.entries) {
         Problem problem = "unknown key (index, outputs, occupied)";
         for (const auto& key : kControllerKeys)

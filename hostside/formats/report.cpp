@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fmt/format.h>
 #include <sstream>
+#include <vaxo/vaxo_exports.h>
 
 #include "hostside/formats/output_names.h"
 
@@ -107,7 +108,7 @@ std::string format_packet(const PacketRun& run) {
     std::ostringstream out;
     out << "vaxo_get_bin_value: status " << run.info.status << ", controller " << run.info.controller << ", code "
         << run.info.code;
-    if (run.info.status != 1) return out.str() + " (no packet)\n";
+    if (run.info.status != VAXO_OK) return out.str() + " (no packet)\n";
     out << fmt::format(", flags 0x{:08X}", run.info.flags) << ", " << run.block.size() << " bytes\n";
     for (const PacketField& field : decode_packet(run.block)) {
         const PacketFieldLayout& layout = *field.layout;
@@ -123,7 +124,7 @@ std::string format_packet(const PacketRun& run) {
 
 Json packet_json(const PacketRun& run) {
     Json packet = {{"status", run.info.status}, {"controller", run.info.controller}, {"code", run.info.code}};
-    if (run.info.status != 1) return packet;
+    if (run.info.status != VAXO_OK) return packet;
     Json fields = Json::array();
     for (const PacketField& field : decode_packet(run.block)) {
         Json value;

@@ -73,7 +73,7 @@ Element* PluginHost::create_element(const std::string& name, wxWindow* window, i
     const PluginActivity during("during vaxo_create_instance");
     status = exports_.create_instance(&element->host);
     if (!element->host.plugin_data) return nullptr;  // nothing of the plug-in's to free
-    if (status != 1) {
+    if (status != VAXO_OK) {
         exports_.delete_instance(&element->host);
         return nullptr;
     }
@@ -100,7 +100,7 @@ void PluginHost::delete_element(Element* element) {
 void PluginHost::select(Element* element, uint32_t select_flags) {
     selected_ = element;
     const PluginActivity during("during vaxo_select");
-    exports_.select(element ? &element->host : nullptr, select_flags, 1);
+    exports_.select(element ? &element->host : nullptr, select_flags, VAXO_SELECTED);
 }
 
 int32_t PluginHost::load(Element& element, const std::vector<uint8_t>& image) {
@@ -121,7 +121,7 @@ PacketRun PluginHost::run(Element& element) {
     OutputPacket* packet = nullptr;
     run.info.status = exports_.get_bin_value(&element.host, &run.info.flags, &packet, &run.info.controller,
                                              &run.info.code);
-    if (run.info.status == 1) {
+    if (run.info.status == VAXO_OK) {
         run.block = checked_packet(packet);
         const PluginActivity releasing("during vaxo_release_bin_data");
         exports_.release_bin_data(&element.host);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vaxo/vaxo_exports.h>
 
 #include "hostside/formats/output_names.h"
 
@@ -61,7 +62,7 @@ JobRun::ControllerTracks& JobRun::tracks_of(uint32_t controller) {
 
 void JobRun::index_step(size_t k, bool add) {
     const StepEffect& effect = steps_[k].effect;
-    if (effect.status != 1) return;
+    if (effect.status != VAXO_OK) return;
     ControllerTracks& tracks = tracks_of(effect.controller);
     tracks.steps += add ? 1 : -1;
     const uint32_t at = static_cast<uint32_t>(k);
@@ -85,7 +86,7 @@ std::vector<std::string> JobRun::warnings_of(const RunStep& step) const {
     const StepEffect& effect = step.effect;
     const std::string element = "step " + std::to_string(&step - steps_.data() + 1) + " \"" + step.name + "\": ";
     std::vector<std::string> warnings;
-    if (effect.status != 1) {
+    if (effect.status != VAXO_OK) {
         warnings.push_back(element + "the plug-in gave no packet (status " + std::to_string(effect.status) +
                            "); nothing is applied on " + controller_text(effect.controller));
         return warnings;

@@ -1,6 +1,7 @@
 #include "hostside/run/run_report.h"
 
 #include <fmt/format.h>
+#include <vaxo/vaxo_exports.h>
 
 #include "hostside/formats/output_names.h"
 
@@ -79,14 +80,14 @@ std::string format_job_run(const JobRun& run) {
         const RunStep& step = run.step(k);
         const StepEffect& effect = step.effect;
         std::vector<std::string> changes;
-        if (effect.status == 1) {
+        if (effect.status == VAXO_OK) {
             for (const PortWrite& write : effect.writes) changes.push_back(write_text(write));
             if (effect.pulse) changes.push_back(pulse_text(effect.pulse_us));
             for (const SerialSend& send : effect.serials) changes.push_back(serial_text(send));
         }
         std::string line = fmt::format("step {} \"{}\" {}:", k + 1, escape_text(step.name),
                                        run.controller_text(effect.controller));
-        if (effect.status != 1) line += " no packet";
+        if (effect.status != VAXO_OK) line += " no packet";
         else if (changes.empty()) line += " sets nothing";
         for (size_t i = 0; i < changes.size(); ++i) line += (i ? ", " : " ") + changes[i];
         out += line + "\n";
@@ -109,7 +110,7 @@ std::string format_job_run(const JobRun& run) {
             // The last text this line sent.
             for (size_t k = run.size(); k-- > 0;) {
                 const StepEffect& effect = run.step(k).effect;
-                if (effect.status != 1 || effect.controller != index) continue;
+                if (effect.status != VAXO_OK || effect.controller != index) continue;
                 const SerialSend* sent = nullptr;
                 for (const SerialSend& send : effect.serials)
                     if (send.line == line) sent = &send;
@@ -130,7 +131,7 @@ Json job_run_json(const JobRun& run) {
         const RunStep& step = run.step(k);
         const StepEffect& effect = step.effect;
         Json changes = Json::array();
-        if (effect.status == 1) {
+        if (effect.status == VAXO_OK) {
             for (const PortWrite& write : effect.writes) changes.push_back(change_json(write));
             if (effect.pulse)
                 changes.push_back({{"output", "PULSE"}, {"duration_us", effect.pulse_us}, {"text", pulse_text(effect.pulse_us)}});

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vaxo/vaxo_exports.h>
 
 #include "hostside/formats/json_text.h"
 #include "hostside/run/job_run.h"
@@ -42,7 +43,7 @@ void for_each_state(const JobRun& run, Visit visit) {
     for (size_t k = 0; k < run.size(); ++k) {
         const StepEffect& effect = run.step(k).effect;
         for (size_t c = 0; c < states.controllers.size(); ++c) {
-            if (effect.status != 1 || states.controllers[c] != effect.controller) continue;
+            if (effect.status != VAXO_OK || states.controllers[c] != effect.controller) continue;
             for (const PortWrite& write : effect.writes) {
                 PortState& state = states.ports[c][write.port];
                 state.known |= write.mask;

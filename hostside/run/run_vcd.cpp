@@ -1,4 +1,5 @@
 #include "hostside/run/run_vcd.h"
+#include <vaxo/vaxo_exports.h>
 
 #include "hostside/run/run_report.h"
 
@@ -64,7 +65,7 @@ std::string job_run_vcd(const JobRun& run) {
             const uint32_t controller = states.controllers[variable.controller];
             std::string value;
             if (variable.port < 0)
-                value = effect.status == 1 && effect.controller == controller && effect.pulse ? "1" : "0";
+                value = effect.status == VAXO_OK && effect.controller == controller && effect.pulse ? "1" : "0";
             else
                 value = vector_value(variable.width, states.ports[variable.controller][variable.port]);
             if (value == variable.last) continue;

@@ -1,6 +1,7 @@
 #include "hostside/run/step_effect.h"
 
 #include <cstring>
+#include <vaxo/vaxo_exports.h>
 
 #include "hostside/run/run_ports.h"
 
@@ -24,7 +25,7 @@ StepEffect step_effect(const PacketRun& run, bool pulse_on) {
     StepEffect effect;
     effect.status = run.info.status;
     effect.controller = run.info.controller;
-    if (run.info.status != 1) return effect;
+    if (run.info.status != VAXO_OK) return effect;
     const std::vector<PacketField> fields = decode_packet(run.block);
     const uint32_t flags = element(fields, "output_flags", 0);
     for (int p = 0; p < kRunPortCount; ++p) {

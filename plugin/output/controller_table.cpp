@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include <vaxo/output_flags.h>
+#include <vaxo/vaxo_exports.h>
 
 ControllerConfig g_controller_configs[kControllerCount];
 uint32_t g_capability_flags = 0;
@@ -12,7 +13,7 @@ const ControllerConfig kNoController{};
 }
 
 void take_controller_config(const ControllerConfig& config) {
-    if ((config.config_flags & 1u) == 0) return;
+    if ((config.config_flags & VAXO_CONFIG_VALID) == 0) return;
     if (config.controller_index >= kControllerCount) return;
     std::memcpy(&g_controller_configs[config.controller_index], &config, sizeof config);
     g_capability_flags |= config.capability_flags;

@@ -155,7 +155,7 @@ void fill_packet_data(const InstanceData& r, uint8_t* data) {
 
 PacketResult build_output_packet(InstanceData& record) {
     if (record.output_packet) return PacketResult::outstanding;
-    record.output_packet = qelt_util_alloc_bin_data(kPacketCodeA, kPacketCodeB, 0, kPacketDataSize);
+    record.output_packet = qelt_util_alloc_bin_data(VAXO_PACKET_CODE_A, VAXO_PACKET_CODE_B, 0, kPacketDataSize);
     if (!record.output_packet) return PacketResult::out_of_memory;
     uint8_t* block = qelt_bin_bytes(record.output_packet);
     if (record.pulse_flags & 1u) write_be32(block + QELT_BIN_OWNER_WORD_OFFSET, record.pulse_duration_us);

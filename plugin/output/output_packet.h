@@ -4,14 +4,11 @@
 
 #include <cstdint>
 #include <string>
+#include <vaxo/vaxo_exports.h>
 
 #include "plugin/record/instance_data.h"
 
 constexpr uint32_t kPacketDataSize = 464;
-constexpr uint8_t kPacketCodeA = 7;
-constexpr uint8_t kPacketCodeB = 6;
-constexpr uint32_t kPacketFlags = 0x1000000;  // reported through flags_out
-constexpr int32_t kStreamCode = -2;           // reported through code_out
 
 // Data-area offsets. Bytes 40-41, 46-47, 256-257, 260 and 461-463 are never written.
 namespace packet_offset {
@@ -34,7 +31,11 @@ constexpr uint32_t laser_bits_mask = 258;
 constexpr uint32_t serial_text2 = 261;     // 200 bytes, zero-terminated
 }  // namespace packet_offset
 
-enum class PacketResult : int32_t { done = 1, outstanding = 9, out_of_memory = 11 };
+enum class PacketResult : int32_t {
+    done = VAXO_OK,
+    outstanding = VAXO_PACKET_OUTSTANDING,
+    out_of_memory = VAXO_OUT_OF_MEMORY
+};
 
 // Builds the element's packet into record.output_packet. Refused while one is
 // outstanding; on allocation failure output_packet stays null.

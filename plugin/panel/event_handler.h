@@ -101,5 +101,6 @@ extern EventHandler* g_panel;
 int create_panel(HostInstance* instance);
 
 // Fills the built panel from the instance's record and applies the availability
-// rules; bit 2 of select_flags shows the controller choice disabled.
+// rules; VAXO_SELECT_CONTROLLER_LOCKED in select_flags shows the controller
+// choice disabled.
 void show_element(HostInstance* instance, uint32_t select_flags);

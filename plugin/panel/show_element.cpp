@@ -8,11 +8,10 @@
 #include "plugin/panel/event_handler.h"
 #include "plugin/panel/panel_outputs.h"
 #include <vaxo/output_flags.h>
+#include <vaxo/vaxo_exports.h>
 #include "plugin/panel/shown_values.h"
 
 namespace {
-
-constexpr uint32_t kChoiceDisabled = 1u << 2;  // the one bit of select_flags that counts
 
 void set_checked(wxCheckBox* box, bool checked) {
     if (box && box->IsChecked() != checked) box->SetValue(checked);
@@ -46,7 +45,7 @@ void show_element(HostInstance* instance, uint32_t select_flags) {
 
     const UpdatingScope updating(*panel);
 
-    panel->controller_choice->Enable(!(select_flags & kChoiceDisabled));
+    panel->controller_choice->Enable(!(select_flags & VAXO_SELECT_CONTROLLER_LOCKED));
     panel->controller_choice->SetSelection(choice_entry_of(record->controller_index));
 
     for (int row = 0; row < kValueOutputCount; ++row)

@@ -1,13 +1,20 @@
-// The twelve functions the plug-in exports, with C linkage. Hosts resolve them
-// with dlsym; the Vaxo*Fn types are their pointer types.
+// The twelve functions the plug-in exports, with C linkage, and the contract's
+// named numbers. Hosts resolve the functions with dlsym; the Vaxo*Fn types are
+// their pointer types.
 //
 // Threading: every function runs on the host's GUI thread and calls must not
 // overlap; the plug-in's globals carry no lock.
-// Results: 1 success, 11 an allocation failed, 9 from vaxo_reset_gui and from
-// vaxo_get_bin_value while a packet is outstanding.
-// An element whose creation returned 11 with plugin_data null has no record:
-// every per-element function then does nothing and answers with its failure
-// value (11, null, or false), writing none of its out-parameters but the length.
+// Pointers: a pointer parameter may be null only where its function says so.
+// An element whose creation returned VAXO_OUT_OF_MEMORY with plugin_data null
+// has no record: every per-element function then does nothing and answers with
+// its failure value (VAXO_OUT_OF_MEMORY, null, or false), writing none of its
+// out-parameters but the length.
+// The refresh callback runs inside the panel's event handler, before it
+// returns to the event loop. It may read the element (vaxo_get_save_data,
+// vaxo_get_bin_value with vaxo_release_bin_data, vaxo_continuous_stream); it
+// must not call vaxo_select, vaxo_reset_gui, vaxo_set_loaded_data,
+// vaxo_create_instance or vaxo_delete_instance, which change or take down the
+// panel that is handling the event.
 #pragma once
 
 #include <cstdint>
@@ -17,44 +24,86 @@
 struct qelt_bin_data;
 typedef qelt_bin_data OutputPacket;
 
+// Results of the int32_t functions.
+// Success: every int32_t function that did its work.
+constexpr int32_t VAXO_OK = 1;
+// An allocation failed (vaxo_create_instance, vaxo_get_bin_value), or the
+// element has no record because its creation failed (vaxo_set_loaded_data,
+// vaxo_get_bin_value).
+constexpr int32_t VAXO_OUT_OF_MEMORY = 11;
+// vaxo_get_bin_value: the element's previous packet is still outstanding;
+// nothing is built until vaxo_release_bin_data.
+constexpr int32_t VAXO_PACKET_OUTSTANDING = 9;
+// vaxo_reset_gui, always.
+constexpr int32_t VAXO_RESET_DONE = 9;
+
+// vaxo_select: the value of `selected` that shows the element in the panel.
+constexpr uint8_t VAXO_SELECTED = 1;
+// vaxo_select: the select_flags bit that shows the controller choice disabled;
+// the other bits mean nothing.
+constexpr uint32_t VAXO_SELECT_CONTROLLER_LOCKED = 1u << 2;
+
+// vaxo_get_bin_value and vaxo_continuous_stream: the stream code, through code_out.
+constexpr int32_t VAXO_STREAM_CODE = -2;
+// vaxo_get_bin_value: flags_out of a built packet.
+constexpr uint32_t VAXO_PACKET_FLAGS = 0x1000000u;
+// The two codes in a packet block's header (qelt_util_alloc_bin_data's first
+// two arguments).
+constexpr uint8_t VAXO_PACKET_CODE_A = 7;
+constexpr uint8_t VAXO_PACKET_CODE_B = 6;
+
+// ControllerConfig::config_flags: the block is valid; vaxo_set_config_info
+// ignores a block without it.
+constexpr uint8_t VAXO_CONFIG_VALID = 1u << 0;
+
+// UiParameters: the host-defined words an output element type reports.
+constexpr uint32_t VAXO_ELEMENT_FLAGS = 31;
+constexpr uint32_t VAXO_ELEMENT_GROUP = 8;
+
 extern "C" {
 
-// Fills name, description and both icons; the icons pass to the host. Always 1:
-// a text that cannot be made is left empty, an icon that cannot be made is null.
+// Fills name, description, both icons and the element words (VAXO_ELEMENT_FLAGS,
+// VAXO_ELEMENT_GROUP); the icons pass to the host. Always VAXO_OK: a text that
+// cannot be made is left empty, an icon that cannot be made is null.
 int32_t vaxo_get_ui_parameters(UiParameters* parameters) noexcept;
-// Copies a controller description; the block stays the host's.
+// Copies a controller description; the block stays the host's. Null, or a block
+// without VAXO_CONFIG_VALID, changes nothing.
 void vaxo_set_config_info(const ControllerConfig* config) noexcept;
 // Allocates the element's record into plugin_data and builds the panel into an
-// empty parent window. 1, or 11 when an allocation failed: the record, once
+// empty parent window (none when parent_window is null). VAXO_OK, or
+// VAXO_OUT_OF_MEMORY when an allocation failed: the record, once
 // made, stays attached, and a panel that could not be built completely is taken
-// down again (the next vaxo_select with selected 1 builds it).
+// down again (the next vaxo_select with VAXO_SELECTED builds it).
 int32_t vaxo_create_instance(HostInstance* instance) noexcept;
-// Frees the element's record. Release an outstanding packet first. Always 1.
+// Frees the element's record. Release an outstanding packet first. Always VAXO_OK.
 int32_t vaxo_delete_instance(HostInstance* instance) noexcept;
-// Binds the panel to the element (null: to none) and, with selected 1, shows it;
-// bit 2 of select_flags shows the controller choice disabled.
+// Binds the panel to the element (null: to none) and, with VAXO_SELECTED, shows
+// it; VAXO_SELECT_CONTROLLER_LOCKED shows the controller choice disabled.
 void vaxo_select(HostInstance* instance, uint32_t select_flags, uint8_t selected) noexcept;
 // Deletes the panel controller (not the controls: they are the host window's)
-// and empties the capability union. Always 9.
+// and empties the capability union. Always VAXO_RESET_DONE.
 int32_t vaxo_reset_gui(void) noexcept;
 // The element's 472-byte image. The buffer stays the plug-in's and is valid until
 // the next save or load of any element: copy it before then. Null and length 0
-// for an element without a record.
+// for an element without a record. length_out must not be null.
 const uint8_t* vaxo_get_save_data(HostInstance* instance, uint32_t* length_out) noexcept;
-// Replaces the element's settings by a saved image of any version. 1 (11 for an
-// element without a record).
+// Replaces the element's settings by a saved image of any version; null data
+// loads as length 0. VAXO_OK (VAXO_OUT_OF_MEMORY for an element without a record).
 int32_t vaxo_set_loaded_data(HostInstance* instance, uint32_t length, const uint8_t* data) noexcept;
-// Stores the function called after every edit, replacing an earlier one.
+// Stores the function called after every edit, replacing an earlier one; null:
+// the host is not told of edits.
 void vaxo_set_refresh_callback(HostInstance* instance, RefreshCallback callback) noexcept;
 // Builds the output packet; the plug-in owns it until vaxo_release_bin_data.
-// controller_out and code_out are set on every call, the rest only on success.
-// Out of memory: 11, with no block outstanding and flags_out, packet_out untouched.
+// VAXO_OK, VAXO_PACKET_OUTSTANDING or VAXO_OUT_OF_MEMORY. No out-pointer may be
+// null. controller_out and code_out (VAXO_STREAM_CODE) are set on every call
+// but for an element without a record; flags_out (VAXO_PACKET_FLAGS) and
+// packet_out only with VAXO_OK. Out of memory leaves no block outstanding.
 int32_t vaxo_get_bin_value(HostInstance* instance, uint32_t* flags_out, OutputPacket** packet_out,
                            uint32_t* controller_out, int32_t* code_out) noexcept;
 // Frees the outstanding packet, if any. The host must not touch it afterwards.
 void vaxo_release_bin_data(HostInstance* instance) noexcept;
-// Reports the element's controller and the stream code -2. True (false for an
-// element without a record).
+// Reports the element's controller and VAXO_STREAM_CODE; neither out-pointer
+// may be null. True (false for an element without a record).
 bool vaxo_continuous_stream(HostInstance* instance, uint32_t* controller_out, int32_t* code_out) noexcept;
 
 }  // extern "C"

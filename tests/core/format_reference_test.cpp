@@ -245,7 +245,7 @@ TEST_P(FormatReference, LoadOfRandomImagesOfEveryVersionAndLength) {
         uint32_t length = 0;
         const uint8_t* buffer = plugin().get_save_data(element.host(), &length);
         HostElement copy;
-        ASSERT_EQ(plugin().set_loaded_data(copy.host(), length, buffer), 1);
+        ASSERT_EQ(plugin().set_loaded_data(copy.host(), length, buffer), VAXO_OK);
         ASSERT_EQ(first_difference(reference_load(resaved), record_bytes(copy), 472), "") << "image " << n;
     }
 }
@@ -265,7 +265,7 @@ TEST_P(FormatReference, PacketOfRandomRecords) {
         uint32_t flags = 0, controller = 0;
         int32_t code = 0;
         OutputPacket* packet = nullptr;
-        ASSERT_EQ(plugin().get_bin_value(element.host(), &flags, &packet, &controller, &code), 1);
+        ASSERT_EQ(plugin().get_bin_value(element.host(), &flags, &packet, &controller, &code), VAXO_OK);
         const std::string difference =
             first_difference(reference_packet(record.data(), fresh_block), qelt_bin_bytes(packet), 496);
         plugin().release_bin_data(element.host());

@@ -160,16 +160,16 @@ TEST_F(LifecycleTest, EventsAfterDeletingTheBoundElementReachNoRecord) {
     for (wxCheckBox* box : boxes) click(box);
     plugin().select(nullptr, 0, 1);
     for (wxCheckBox* box : boxes) click(box);
-    plugin().select(nullptr, 4, 0);
-    EXPECT_EQ(plugin().reset_gui(), 9);
+    plugin().select(nullptr, VAXO_SELECT_CONTROLLER_LOCKED, 0);
+    EXPECT_EQ(plugin().reset_gui(), VAXO_RESET_DONE);
     plugin().select(nullptr, 0, 1);
 }
 
 TEST_F(LifecycleTest, ResetTwiceReturnsNineAndTheNextSelectBuildsAFreshPanel) {
     HostElement element(frame);
     const size_t first_panel = frame->GetChildren().size();
-    EXPECT_EQ(plugin().reset_gui(), 9);
-    EXPECT_EQ(plugin().reset_gui(), 9);
+    EXPECT_EQ(plugin().reset_gui(), VAXO_RESET_DONE);
+    EXPECT_EQ(plugin().reset_gui(), VAXO_RESET_DONE);
     EXPECT_EQ(frame->GetChildren().size(), first_panel) << "the controls are the host window's";
 
     plugin().select(element.host(), 0, 1);

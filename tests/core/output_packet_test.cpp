@@ -82,9 +82,9 @@ TEST_F(OutputPacketTest, DataAreaCarriesEveryFieldBigEndian) {
     ASSERT_EQ(element.load(distinct_values_image()), 1);
     const Call c = get_packet(element);
     ASSERT_EQ(c.result, 1);
-    EXPECT_EQ(c.flags, 0x1000000u);
+    EXPECT_EQ(c.flags, VAXO_PACKET_FLAGS);
     EXPECT_EQ(c.controller, 5u);
-    EXPECT_EQ(c.code, -2);
+    EXPECT_EQ(c.code, VAXO_STREAM_CODE);
     ASSERT_EQ(c.packet, element.record().output_packet);
     const uint8_t* d = data(c);
 
@@ -211,7 +211,7 @@ TEST_F(OutputPacketTest, SecondCallIsRefusedWhileAPacketIsOut) {
     const Call second = get_packet(element);
     EXPECT_EQ(second.result, 9);
     EXPECT_EQ(second.controller, 7u);
-    EXPECT_EQ(second.code, -2);
+    EXPECT_EQ(second.code, VAXO_STREAM_CODE);
     EXPECT_EQ(second.packet, Call{}.packet) << "packet_out is left alone";
     EXPECT_EQ(second.flags, Call{}.flags) << "flags_out is left alone";
     EXPECT_EQ(element.record().output_packet, first.packet);
@@ -264,7 +264,7 @@ TEST_F(OutputPacketTest, AllocationFailureReportsElevenAndALaterCallSucceeds) {
     const Call failed = get_packet(element);
     EXPECT_EQ(failed.result, 11);
     EXPECT_EQ(failed.controller, 3u);
-    EXPECT_EQ(failed.code, -2);
+    EXPECT_EQ(failed.code, VAXO_STREAM_CODE);
     EXPECT_EQ(failed.packet, Call{}.packet);
     EXPECT_EQ(failed.flags, Call{}.flags);
     EXPECT_EQ(element.record().output_packet, nullptr);
@@ -285,7 +285,7 @@ TEST_F(OutputPacketTest, ContinuousStreamReportsTheControllerAsStored) {
         int32_t code = 0;
         EXPECT_TRUE(plugin().continuous_stream(element.host(), &controller, &code));
         EXPECT_EQ(controller, index);
-        EXPECT_EQ(code, -2);
+        EXPECT_EQ(code, VAXO_STREAM_CODE);
 
         const Call c = get_packet(element);
         EXPECT_EQ(c.controller, index);

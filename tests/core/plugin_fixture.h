@@ -1,4 +1,4 @@
-// What every core test needs: the plug-in loaded with dlopen once per process,
+// What every core test needs: the plug-in loaded with dlopen once per test,
 // host records for elements, and byte helpers for images and packets.
 #pragma once
 
@@ -19,10 +19,21 @@
 
 using Bytes = std::vector<uint8_t>;
 
+// Each test gets a copy of its own, loaded at its first call, so that no test
+// sees what another one in the same process left in the plug-in's globals.
+// Earlier copies stay loaded: an earlier test's objects may still point into them.
 inline const PluginExports& plugin() {
-    static LoadedPlugin loaded(default_plugin_path());
-    if (!loaded.ok()) ADD_FAILURE() << loaded.error();
-    return *loaded;
+    static std::vector<std::unique_ptr<LoadedPlugin>> loaded;
+    static const testing::TestInfo* loaded_for = nullptr;
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    if (loaded.empty() || test != loaded_for) {
+        const std::string copy = fresh_plugin_copy();
+        loaded.push_back(std::make_unique<LoadedPlugin>(copy));
+        remove_plugin_copy(copy);
+        loaded_for = test;
+    }
+    if (!loaded.back()->ok()) ADD_FAILURE() << loaded.back()->error();
+    return **loaded.back();
 }
 
 // A shown host frame for elements that get windows. The panel is reset before

@@ -134,7 +134,7 @@ TEST_F(SavedImageTest, ShortInputsTakeNothingFromAnEarlierImage) {
             const Bytes input = patterned_image(version, length);
             auto exact = std::make_unique<uint8_t[]>(std::max<size_t>(length, 1));
             std::copy(input.begin(), input.end(), exact.get());
-            EXPECT_EQ(plugin().set_loaded_data(element.host(), static_cast<uint32_t>(length), exact.get()), 1);
+            EXPECT_EQ(plugin().set_loaded_data(element.host(), static_cast<uint32_t>(length), exact.get()), VAXO_OK);
 
             const Bytes got = element.save();
             EXPECT_EQ(std::count(got.begin(), got.end(), 0xEE), 0);
@@ -150,7 +150,7 @@ TEST_F(SavedImageTest, ShortInputsTakeNothingFromAnEarlierImage) {
 
 TEST_F(SavedImageTest, NullDataLoadsAsAnEmptyInput) {
     ASSERT_EQ(element.load(earlier_image()), 1);
-    EXPECT_EQ(plugin().set_loaded_data(element.host(), 472, nullptr), 1);
+    EXPECT_EQ(plugin().set_loaded_data(element.host(), 472, nullptr), VAXO_OK);
     EXPECT_EQ(element.save(), expected_save_after_loading(Bytes{}));
 }
 
@@ -282,11 +282,11 @@ TEST(SavedImageBuffer, LoadingTheSaveBufferItselfLoadsItsImage) {
     uint32_t length = 0;
     const uint8_t* saved = plugin().get_save_data(original.host(), &length);
     const Bytes want(saved, saved + length);
-    ASSERT_EQ(plugin().set_loaded_data(duplicate.host(), length, saved), 1);
+    ASSERT_EQ(plugin().set_loaded_data(duplicate.host(), length, saved), VAXO_OK);
     EXPECT_EQ(duplicate.save(), want);
     // A short view of the buffer, too: the bytes behind it must not count.
     plugin().get_save_data(original.host(), &length);
-    ASSERT_EQ(plugin().set_loaded_data(duplicate.host(), 60, saved), 1);
+    ASSERT_EQ(plugin().set_loaded_data(duplicate.host(), 60, saved), VAXO_OK);
     EXPECT_EQ(duplicate.save(), expected_save_after_loading(Bytes(want.begin(), want.begin() + 60)));
 }
 

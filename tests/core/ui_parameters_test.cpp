@@ -90,8 +90,8 @@ TEST(UiParameters, NameDescriptionAndHostWords) {
     EXPECT_EQ(ui.result, 1);
     EXPECT_EQ(ui.parameters.name, wxString("Custom Output"));
     EXPECT_EQ(ui.parameters.description, wxString("Set output data at the scanner controller"));
-    EXPECT_EQ(ui.parameters.element_flags, 31u);
-    EXPECT_EQ(ui.parameters.element_group, 8u);
+    EXPECT_EQ(ui.parameters.element_flags, VAXO_ELEMENT_FLAGS);
+    EXPECT_EQ(ui.parameters.element_group, VAXO_ELEMENT_GROUP);
 }
 
 TEST(UiParameters, LeavesTheHostsReservedBytesAlone) {

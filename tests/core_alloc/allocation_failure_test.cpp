@@ -133,9 +133,9 @@ protected:
     // A fresh element without a window, holding element_image().
     void new_element(wxWindow* window = nullptr) {
         host_ = make_host_instance(window);
-        ASSERT_EQ(plugin().create_instance(&host_), 1);
+        ASSERT_EQ(plugin().create_instance(&host_), VAXO_OK);
         const Bytes image = element_image();
-        ASSERT_EQ(plugin().set_loaded_data(&host_, 472, image.data()), 1);
+        ASSERT_EQ(plugin().set_loaded_data(&host_, 472, image.data()), VAXO_OK);
         saved_before_ = save_of(host_);
     }
     void delete_everything() {
@@ -156,7 +156,7 @@ TEST_F(AllocationFailure, ARecordThatCannotBeAllocatedReports11AndLeavesNoRecord
     HostInstance host = make_host_instance();
     host.plugin_data = &host;  // whatever the host left there must not survive
     fa::fail_nth(1);
-    EXPECT_EQ(plugin().create_instance(&host), 11);
+    EXPECT_EQ(plugin().create_instance(&host), VAXO_OUT_OF_MEMORY);
     fa::stop();
     EXPECT_TRUE(fa::failed());
     EXPECT_EQ(host.plugin_data, nullptr);
@@ -169,7 +169,7 @@ TEST_F(AllocationFailure, ARecordThatCannotBeAllocatedReports11AndLeavesNoRecord
 TEST_F(AllocationFailure, APanelControllerThatCannotBeAllocatedReports11AndKeepsTheRecord) {
     HostInstance host = make_host_instance();
     fa::fail_nth(2);  // the record first, then the controller
-    EXPECT_EQ(plugin().create_instance(&host), 11);
+    EXPECT_EQ(plugin().create_instance(&host), VAXO_OUT_OF_MEMORY);
     fa::stop();
     ASSERT_NE(host.plugin_data, nullptr);
     const auto& record = *static_cast<const InstanceData*>(host.plugin_data);
@@ -178,7 +178,7 @@ TEST_F(AllocationFailure, APanelControllerThatCannotBeAllocatedReports11AndKeeps
 
     HostElement next;  // the controller is created with the next element
     EXPECT_EQ(next.create_result(), 1);
-    EXPECT_EQ(plugin().delete_instance(&host), 1);
+    EXPECT_EQ(plugin().delete_instance(&host), VAXO_OK);
 }
 
 void note_refresh(uint64_t, HostInstance*) { ADD_FAILURE() << "no record, no edit, no call"; }
@@ -187,7 +187,7 @@ TEST_F(AllocationFailure, AnElementWhoseCreationFailedIsAnsweredWithFailureValue
     const PluginExports& p = plugin();
     HostInstance host = make_host_instance(new_window());
     fa::fail_nth(1);
-    ASSERT_EQ(p.create_instance(&host), 11);
+    ASSERT_EQ(p.create_instance(&host), VAXO_OUT_OF_MEMORY);
     fa::stop();
     ASSERT_EQ(host.plugin_data, nullptr);
 
@@ -196,12 +196,12 @@ TEST_F(AllocationFailure, AnElementWhoseCreationFailedIsAnsweredWithFailureValue
     EXPECT_EQ(p.get_save_data(&host, &length), nullptr);
     EXPECT_EQ(length, 0u);
     const Bytes image = element_image();
-    EXPECT_EQ(p.set_loaded_data(&host, 472, image.data()), 11);
+    EXPECT_EQ(p.set_loaded_data(&host, 472, image.data()), VAXO_OUT_OF_MEMORY);
     uint32_t flags = 0xCAFEF00D, controller = 0xCAFEF00D;
     int32_t code = 12345;
     OutputPacket* const untouched = reinterpret_cast<OutputPacket*>(uintptr_t{0x1234});
     OutputPacket* packet = untouched;
-    EXPECT_EQ(p.get_bin_value(&host, &flags, &packet, &controller, &code), 11);
+    EXPECT_EQ(p.get_bin_value(&host, &flags, &packet, &controller, &code), VAXO_OUT_OF_MEMORY);
     EXPECT_EQ(qelt_test_live_blocks(), 0);
     p.release_bin_data(&host);
     EXPECT_FALSE(p.continuous_stream(&host, &controller, &code));
@@ -210,8 +210,8 @@ TEST_F(AllocationFailure, AnElementWhoseCreationFailedIsAnsweredWithFailureValue
     EXPECT_EQ(controller, 0xCAFEF00D);
     EXPECT_EQ(code, 12345);
     p.select(&host, 0, 1);
-    p.select(&host, 4, 0);
-    EXPECT_EQ(p.delete_instance(&host), 1);
+    p.select(&host, VAXO_SELECT_CONTROLLER_LOCKED, 0);
+    EXPECT_EQ(p.delete_instance(&host), VAXO_OK);
     EXPECT_EQ(host.plugin_data, nullptr);
 }
 
@@ -234,8 +234,8 @@ TEST_F(AllocationFailure, UiParametersLeaveOutWhatCannotBeMade) {
             if (!failed) {
                 EXPECT_TRUE(complete);
             }
-            EXPECT_EQ(p.element_flags, 31u);
-            EXPECT_EQ(p.element_group, 8u);
+            EXPECT_EQ(p.element_flags, VAXO_ELEMENT_FLAGS);
+            EXPECT_EQ(p.element_group, VAXO_ELEMENT_GROUP);
         },
         [&] {
             delete parameters->large_icon;
@@ -334,7 +334,7 @@ TEST_F(AllocationFailure, APacketThatCannotBeFilledIsGivenBackWithOutputsUntouch
         [&] { result = plugin().get_bin_value(&host_, &flags, &packet, &controller, &code); },
         [&](bool failed) {
             EXPECT_EQ(controller, 0u);
-            EXPECT_EQ(code, -2);
+            EXPECT_EQ(code, VAXO_STREAM_CODE);
             EXPECT_EQ(save_of(host_), saved_before_);
             if (!failed) {
                 EXPECT_EQ(result, 1);
@@ -345,7 +345,7 @@ TEST_F(AllocationFailure, APacketThatCannotBeFilledIsGivenBackWithOutputsUntouch
             EXPECT_EQ(flags, kUntouched);
             EXPECT_EQ(packet, untouched_packet);
             EXPECT_EQ(qelt_test_live_blocks(), 0) << "the block was not given back";
-            EXPECT_EQ(plugin().get_bin_value(&host_, &flags, &packet, &controller, &code), 1) << "no retry";
+            EXPECT_EQ(plugin().get_bin_value(&host_, &flags, &packet, &controller, &code), VAXO_OK) << "no retry";
         },
         [&] { delete_everything(); },
     });
@@ -366,24 +366,24 @@ TEST_F(AllocationFailure, TheOtherExportsAnswerAsDocumented) {
     const Row rows[] = {
         {"set_config_info", [] {}, [] { report_controller(); return true; }},
         {"delete_instance", [&] { new_element(); },
-         [&] { const bool ok = plugin().delete_instance(&host_) == 1; host_.plugin_data = nullptr; return ok; }},
+         [&] { const bool ok = plugin().delete_instance(&host_) == VAXO_OK; host_.plugin_data = nullptr; return ok; }},
         {"reset_gui", [&] { report_controller(); new_element(new_window()); },
-         [] { return plugin().reset_gui() == 9; }},
+         [] { return plugin().reset_gui() == VAXO_RESET_DONE; }},
         {"get_save_data", [&] { new_element(); },
          [&] { uint32_t length = 0; return plugin().get_save_data(&host_, &length) && length == 472; }},
         {"set_loaded_data", [&] { new_element(); },
-         [&] { return plugin().set_loaded_data(&host_, 472, image.data()) == 1; }},
+         [&] { return plugin().set_loaded_data(&host_, 472, image.data()) == VAXO_OK; }},
         {"set_refresh_callback", [&] { new_element(); },
          [&] { plugin().set_refresh_callback(&host_, nullptr); return true; }},
         {"release_bin_data", [&] {
              new_element();
              uint32_t flags = 0;
              OutputPacket* packet = nullptr;
-             ASSERT_EQ(plugin().get_bin_value(&host_, &flags, &packet, &controller, &code), 1);
+             ASSERT_EQ(plugin().get_bin_value(&host_, &flags, &packet, &controller, &code), VAXO_OK);
          },
          [&] { plugin().release_bin_data(&host_); return qelt_test_live_blocks() == 0; }},
         {"continuous_stream", [&] { new_element(); },
-         [&] { return plugin().continuous_stream(&host_, &controller, &code) && code == -2; }},
+         [&] { return plugin().continuous_stream(&host_, &controller, &code) && code == VAXO_STREAM_CODE; }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -6,7 +6,7 @@ TEST_F(PanelTest, AfterResetOldControlsReachNothing) {
     wxCheckBox* old_box = panel().digital8_check[0];
     wxButton* old_button = panel().digital8_bit_buttons[0][0];
     wxSpinCtrl* old_spin = panel().analog8_spin[0];
-    EXPECT_EQ(vaxo_reset_gui(), 9);
+    EXPECT_EQ(vaxo_reset_gui(), VAXO_RESET_DONE);
     EXPECT_EQ(g_panel, nullptr);
     EXPECT_FALSE(window_->GetChildren().empty());  // the controls are the host's
 
@@ -27,8 +27,8 @@ TEST_F(PanelTest, AfterResetOldControlsReachNothing) {
     EXPECT_NE(panel().digital8_check[0], old_box);
     toggle(panel().digital8_check[0], true);
     EXPECT_EQ(g_refresh_log.calls, 1);
-    EXPECT_EQ(vaxo_reset_gui(), 9);
-    EXPECT_EQ(vaxo_reset_gui(), 9);
+    EXPECT_EQ(vaxo_reset_gui(), VAXO_RESET_DONE);
+    EXPECT_EQ(vaxo_reset_gui(), VAXO_RESET_DONE);
 }
 
 TEST_F(PanelTest, AfterDeletingTheShownElementEventsReachNoRecord) {

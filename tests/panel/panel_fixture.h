@@ -123,7 +123,7 @@ protected:
         auto* instance = new HostInstance(make_host_instance(window_, kContext));
         instance->translator = translator;
         elements_.push_back(instance);
-        EXPECT_EQ(vaxo_create_instance(instance), 1);
+        EXPECT_EQ(vaxo_create_instance(instance), VAXO_OK);
         vaxo_set_refresh_callback(instance, log_refresh);
         return *instance;
     }

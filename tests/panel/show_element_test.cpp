@@ -62,7 +62,7 @@ TEST_F(PanelTest, SelectFlagBit2AloneDisablesTheControllerChoice) {
     HostInstance& element = build({full_controller(0)});
     for (uint32_t flags : {4u, 0u, 3u, 0xFFFFFFFBu, 0xFFFFFFFFu}) {
         show(element, flags);
-        EXPECT_EQ(panel().controller_choice->IsEnabled(), !(flags & 4)) << flags;
+        EXPECT_EQ(panel().controller_choice->IsEnabled(), !(flags & VAXO_SELECT_CONTROLLER_LOCKED)) << flags;
         EXPECT_TRUE(panel().pulse_check->IsEnabled());
     }
 }
@@ -97,7 +97,7 @@ TEST_F(PanelTest, OutputsWithoutControlsKeepTheirFlagAndValue) {
 TEST_F(PanelTest, ABareControllerShowsNothing) {
     report({full_controller(0)});
     HostInstance no_window = make_host_instance(nullptr);
-    ASSERT_EQ(vaxo_create_instance(&no_window), 1);
+    ASSERT_EQ(vaxo_create_instance(&no_window), VAXO_OK);
     ASSERT_NE(g_panel, nullptr);
     EXPECT_EQ(panel().controller_choice, nullptr);
 

@@ -32,7 +32,7 @@ TEST_F(RealInputTest, OverviewEditFromClickToSavedImageAndPacket) {
     uint32_t flags = 0, controller = 99;
     int32_t code = 0;
     OutputPacket* packet = nullptr;
-    ASSERT_EQ(vaxo_get_bin_value(&element, &flags, &packet, &controller, &code), 1);
+    ASSERT_EQ(vaxo_get_bin_value(&element, &flags, &packet, &controller, &code), VAXO_OK);
     const uint8_t* data = qelt_bin_bytes(packet) + QELT_BIN_HEADER_SIZE;
     EXPECT_EQ(data[6], 0x00);  // value AND mask: bit 4 driven low
     EXPECT_EQ(data[8], 0x10);

@@ -66,7 +66,7 @@ TEST_F(ControllerTableTest, ReportingASlotAgainReplacesItsCopyButTheUnionKeepsEv
 TEST_F(ControllerTableTest, ResetEmptiesTheUnionAndKeepsTheTable) {
     ControllerConfig config = make_controller(2, OUT_SERIAL2);
     vaxo_set_config_info(&config);
-    EXPECT_EQ(vaxo_reset_gui(), 9);
+    EXPECT_EQ(vaxo_reset_gui(), VAXO_RESET_DONE);
     EXPECT_EQ(g_capability_flags, 0u);
     EXPECT_EQ(g_controller_configs[2].capability_flags, OUT_SERIAL2);
     vaxo_set_config_info(&config);

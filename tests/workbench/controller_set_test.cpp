@@ -118,7 +118,7 @@ TEST(ControllerFile, ReadsIndexOutputsAndOccupiedEntries) {
     ASSERT_TRUE(load_controller_file(path, set, error)) << error;
     ASSERT_EQ(set.size(), 1u);
     const ControllerConfig& c = set[0].config;
-    EXPECT_EQ(c.config_flags & 1, 1);
+    EXPECT_EQ(c.config_flags & VAXO_CONFIG_VALID, 1);
     EXPECT_EQ(c.controller_index, 4);
     EXPECT_EQ(c.capability_flags, OUT_DIGITAL8_1 | OUT_ANALOG10_6 | OUT_SERIAL2);
     EXPECT_EQ(c.occupied_output[0], OUT_DIGITAL8_1);

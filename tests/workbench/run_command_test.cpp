@@ -1,6 +1,6 @@
 // `vaxo-workbench run` as a user meets it: the built program on a job file,
 // its report, JSON, VCD and picture, and its mistakes.
-#include "workbench_fixture.h"
+#include "tests/workbench/workbench_fixture.h"
 
 #include <cstdlib>
 #include <fstream>

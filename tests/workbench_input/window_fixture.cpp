@@ -122,7 +122,8 @@ wxString painted_behind(HexView* hex, size_t byte) {
 
 void WindowTest::open(const std::string& lang, wxConfigBase* settings) {
     Options options;
-    options.plugin_path = default_plugin_path();
+    plugin_copy_ = fresh_plugin_copy();
+    options.plugin_path = plugin_copy_;
     options.lang = lang;
     std::string error;
     ASSERT_TRUE(open_session(options, session_, error)) << error;
@@ -155,6 +156,7 @@ void WindowTest::open_frame(wxConfigBase* settings) {
 
 void WindowTest::TearDown() {
     delete frame_.get();  // now, while the session it drives still exists
+    if (!plugin_copy_.empty()) remove_plugin_copy(plugin_copy_);
 }
 
 std::string WindowTest::scratch(const std::string& name) const {

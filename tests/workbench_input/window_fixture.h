@@ -66,6 +66,9 @@ protected:
     std::deque<SaveChoice> save_answers;
     std::deque<wxString> file_answers;
 
+    // Each test's own copy of the plug-in, so none sees what an earlier test
+    // in this process left in the plug-in's globals.
+    std::string plugin_copy_;
     Session session_;
     wxMemoryConfig settings_;
     wxWeakRef<MainFrame> frame_;

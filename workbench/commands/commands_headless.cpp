@@ -112,6 +112,6 @@ int command_packet(const Options& options, std::ostream& out, std::ostream& err)
     } else {
         out << path << ": " << format_packet(run) << hex_dump(run.block);
     }
-    return run.info.status == 1 ? 0 : fail(err, path + ": the plug-in built no packet (status " +
+    return run.info.status == VAXO_OK ? 0 : fail(err, path + ": the plug-in built no packet (status " +
                                                    std::to_string(run.info.status) + ")");
 }

@@ -62,8 +62,12 @@ wxTextCtrl* monospace_view(wxWindow* parent, long wrap) {
     return view;
 }
 
+// A splitter starts at a size that holds both panes: the toolkit allocates
+// the panes once before the first layout, and a pane with scroll bars given
+// less than their minimum (a default-sized splitter is 20 x 20) makes GTK
+// complain on every start.
 wxSplitterWindow* splitter(wxWindow* parent, const char* name) {
-    auto* split = new wxSplitterWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+    auto* split = new wxSplitterWindow(parent, wxID_ANY, wxDefaultPosition, wxSize(600, 600),
                                        wxSP_LIVE_UPDATE | wxSP_3DSASH, name);
     split->SetMinimumPaneSize(60);
     return split;
@@ -349,7 +353,7 @@ PacketRun MainFrame::refresh_packet(DecodedImage& image) {
     const bool pulse_on = pulse && !pulse->values.empty() && (pulse->values[0] & 1);
     job_run_view_->update(*job_, selected ? &run : nullptr, pulse_on);
     std::vector<VirtualOutput> outputs;
-    if (selected && run.info.status == 1) {
+    if (selected && run.info.status == VAXO_OK) {
         const Controller* controller = nullptr;
         for (const Controller& c : host_.controllers())
             if (c.config.controller_index == run.info.controller) controller = &c;
@@ -431,7 +435,7 @@ void MainFrame::show_packet(const PacketRun& run, const std::vector<PacketField>
         {"", "controller", wxString::Format("%u", run.info.controller), 0, 0},
         {"", "code", wxString::Format("%d", run.info.code), 0, 0},
     };
-    if (run.info.status == 1) {
+    if (run.info.status == VAXO_OK) {
         rows.push_back({"", "flags", wxString::Format("0x%08X", run.info.flags), 0, 0});
         for (const PacketField& field : fields) {
             const PacketFieldLayout& layout = *field.layout;

@@ -61,7 +61,7 @@ const SerialSend* serial_at(const StepEffect& effect, int line) {
 void draw_cell(wxDC& dc, const JobRun& run, const TimelineRow& row, size_t k, const wxRect& cell,
                const PortState& state, const PortState& written) {
     const StepEffect& effect = run.step(k).effect;
-    const bool here = effect.status == 1 && effect.controller == row.controller;
+    const bool here = effect.status == VAXO_OK && effect.controller == row.controller;
     switch (row.kind) {
         case TimelineRow::Kind::heading: break;
         case TimelineRow::Kind::bit: {

@@ -33,14 +33,14 @@ int32_t vaxo_get_ui_parameters(UiParameters* parameters) noexcept {
     parameters->description = "Built outside the source tree";
     parameters->large_icon = parameters->small_icon = nullptr;
     parameters->element_flags = parameters->element_group = 0;
-    return 1;
+    return VAXO_OK;
 }
 
 void vaxo_set_config_info(const ControllerConfig*) noexcept {}
 
 int32_t vaxo_create_instance(HostInstance* instance) noexcept {
     instance->plugin_data = new (std::nothrow) Element;
-    return instance->plugin_data ? 1 : 11;
+    return instance->plugin_data ? VAXO_OK : VAXO_OUT_OF_MEMORY;
 }
 
 int32_t vaxo_delete_instance(HostInstance* instance) noexcept {
@@ -48,12 +48,12 @@ int32_t vaxo_delete_instance(HostInstance* instance) noexcept {
     if (element) qelt_util_release_bin_data(element->packet);
     delete element;
     instance->plugin_data = nullptr;
-    return 1;
+    return VAXO_OK;
 }
 
 void vaxo_select(HostInstance*, uint32_t, uint8_t) noexcept {}
 
-int32_t vaxo_reset_gui(void) noexcept { return 9; }
+int32_t vaxo_reset_gui(void) noexcept { return VAXO_RESET_DONE; }
 
 const uint8_t* vaxo_get_save_data(HostInstance* instance, uint32_t* length_out) noexcept {
     const Element* element = element_of(instance);
@@ -65,9 +65,9 @@ int32_t vaxo_set_loaded_data(HostInstance* instance, uint32_t length, const uint
     try {
         element_of(instance)->image.assign(data, data + length);
     } catch (const std::bad_alloc&) {
-        return 11;
+        return VAXO_OUT_OF_MEMORY;
     }
-    return 1;
+    return VAXO_OK;
 }
 
 void vaxo_set_refresh_callback(HostInstance* instance, RefreshCallback callback) noexcept {
@@ -78,16 +78,16 @@ int32_t vaxo_get_bin_value(HostInstance* instance, uint32_t* flags_out, OutputPa
                            uint32_t* controller_out, int32_t* code_out) noexcept {
     Element* element = element_of(instance);
     *controller_out = 0;
-    *code_out = -2;
-    if (element->packet) return 9;
-    element->packet = qelt_util_alloc_bin_data(7, 6, 0, kDataSize);  // the codes an output packet is asked for with
-    if (!element->packet) return 11;
+    *code_out = VAXO_STREAM_CODE;
+    if (element->packet) return VAXO_PACKET_OUTSTANDING;
+    element->packet = qelt_util_alloc_bin_data(VAXO_PACKET_CODE_A, VAXO_PACKET_CODE_B, 0, kDataSize);
+    if (!element->packet) return VAXO_OUT_OF_MEMORY;
     const std::string text = "external plug-in, " + std::to_string(element->image.size()) + "-byte image";
     char* serial = reinterpret_cast<char*>(qelt_bin_bytes(element->packet) + QELT_BIN_HEADER_SIZE + kSerialText1);
     qelt_unicode_stringToCharASCII(wxString::FromUTF8(text), serial, kSerialTextLength - 1);
     *flags_out = 0;
     *packet_out = element->packet;
-    return 1;
+    return VAXO_OK;
 }
 
 void vaxo_release_bin_data(HostInstance* instance) noexcept {
@@ -98,7 +98,7 @@ void vaxo_release_bin_data(HostInstance* instance) noexcept {
 
 bool vaxo_continuous_stream(HostInstance*, uint32_t* controller_out, int32_t* code_out) noexcept {
     *controller_out = 0;
-    *code_out = -2;
+    *code_out = VAXO_STREAM_CODE;
     return true;
 }
 

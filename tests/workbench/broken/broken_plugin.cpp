@@ -85,7 +85,7 @@ EXPORT int32_t vaxo_get_bin_value(HostInstance* i, uint32_t* flags, OutputPacket
                                   int32_t* code) noexcept {
     if (FAULT_IS(call_exits)) std::exit(0);
     const int32_t status = real().get_bin_value(i, flags, packet, controller, code);
-    if (status != 1 || !(FAULT_IS(packet_garbage) || FAULT_IS(packet_null) || FAULT_IS(packet_header))) return status;
+    if (status != VAXO_OK || !(FAULT_IS(packet_garbage) || FAULT_IS(packet_null) || FAULT_IS(packet_header))) return status;
     real().release_bin_data(i);  // the host is handed something else
     if (FAULT_IS(packet_garbage)) *packet = reinterpret_cast<OutputPacket*>(uintptr_t{0x10});
     if (FAULT_IS(packet_null)) *packet = nullptr;
