@@ -154,17 +154,8 @@ VAXO_EXPORT int32_t vaxo_get_bin_value(HostInstance* instance, uint32_t* flags_o
     if (!record) return VAXO_OUT_OF_MEMORY;  // no record, no controller to report
     *controller_out = record->controller_index;
     *code_out = VAXO_STREAM_CODE;
-    const bool outstanding = record->output_packet != nullptr;
-    PacketResult result;
-    try {
-        result = build_output_packet(*record);
-    } catch (...) {
-        // The block was taken before the texts were converted: give it back, so
-        // the next call starts over and the host never sees a half-filled packet.
-        // (A packet the host still holds is never this call's to free.)
-        if (!outstanding) release_output_packet(*record);
-        return VAXO_OUT_OF_MEMORY;
-    }
+    // Filling the block takes no memory: the texts go out as stored bytes.
+    const PacketResult result = build_output_packet(*record);
     if (result == PacketResult::done) {
         *flags_out = VAXO_PACKET_FLAGS;
         *packet_out = record->output_packet;
