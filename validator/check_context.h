@@ -9,6 +9,7 @@
 #include <string>
 
 #include "hostside/host/plugin_library.h"
+#include "validator/child_messages.h"
 
 // Thrown by CheckContext::skip: the check cannot run here (no display, a
 // missing locale); it is reported as skipped, never as passed.
@@ -22,9 +23,12 @@ enum class StepKind { image, packet, controls, text };
 
 class CheckContext {
 public:
-    CheckContext(const VaxoExports& exports, uint64_t seed, int level, bool tracing, int channel_fd);
+    CheckContext(const VaxoExports& exports, const std::string& library, uint64_t seed, int level, bool tracing,
+                 MessageChannel& channel);
 
+    // The exports as the host calls them (through the guards of host_guards.h).
     const VaxoExports& plugin() const { return exports_; }
+    const std::string& library() const { return library_; }
     uint64_t seed() const { return seed_; }
     int level() const { return level_; }
     std::mt19937_64& rng() { return rng_; }
@@ -50,13 +54,12 @@ public:
     void step(const std::string& label, StepKind kind, const std::string& observation);
 
 private:
-    void send(const std::string& line);
-
     const VaxoExports& exports_;
+    std::string library_;
     uint64_t seed_;
     int level_;
     bool tracing_;
-    int fd_;
+    MessageChannel& channel_;
     std::mt19937_64 rng_;
     int failures_ = 0;
     int steps_ = 0;
@@ -66,3 +69,25 @@ private:
 std::string hex_of(const uint8_t* bytes, size_t size);
 // One byte as "0x1F", for failure messages.
 std::string hex_byte(uint8_t byte);
+
+// A named operation of a random sequence and how often it is drawn against
+// the others of its table.
+template <typename Run>
+struct WeightedOperation {
+    const char* name;
+    uint32_t weight;
+    Run run;
+};
+
+// Draws one operation of `table` by weight (one random number below the total).
+template <typename Run, size_t N>
+const WeightedOperation<Run>& draw_operation(CheckContext& context, const WeightedOperation<Run> (&table)[N]) {
+    uint32_t total = 0;
+    for (const auto& operation : table) total += operation.weight;
+    uint32_t pick = context.random(total);
+    for (const auto& operation : table) {
+        if (pick < operation.weight) return operation;
+        pick -= operation.weight;
+    }
+    return table[N - 1];
+}

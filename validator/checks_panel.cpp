@@ -92,42 +92,111 @@ public:
     Element* element_ = nullptr;
     PanelControls controls_;
 
-    // The invariants that hold for the shown element at any time.
-    void expect_masks_available(const Bytes& image, const std::string& after) {
-        const unsigned index = image_value(image, "controller_index");
-        if (index >= kControllerCount) return;
-        const ControllerConfig& config = config_of(host_.controllers(), index);
+    // Mask bits change only as an edit says: none appears where the panel
+    // offers no bit, a bit group switched off keeps none, and a controller
+    // switch leaves none the new controller cannot drive. Showing clears none.
+    void expect_masks_follow_edit(const Bytes& before, const Bytes& after, const std::string& what) {
+        const unsigned index = image_value(after, "controller_index");
+        static const ControllerConfig kUnreported{};
+        const ControllerConfig& config = index < kControllerCount ? config_of(host_.controllers(), index) : kUnreported;
+        const bool switched = index != image_value(before, "controller_index");
+        const uint32_t flags_before = image_value(before, "output_flags");
+        const uint32_t flags_after = image_value(after, "output_flags");
         for (int g = 0; g < kBitGroupLayoutCount; ++g) {
             const BitGroupLayout& group = kBitGroupLayouts[g];
-            const uint32_t mask = image_value(image, group.mask_field, group.index);
-            const uint32_t extra = mask & ~available_mask_bits(group, image, config, built_);
-            if (extra)
-                context_.fail(after + ": " + group.mask_field + "[" + std::to_string(group.index) + "] keeps bits 0x" +
-                              wxString::Format("%X", extra).ToStdString() + " of an unavailable output (controller " +
-                              std::to_string(index) + ")");
+            if (!(built_ & group.flag)) continue;
+            const std::string where = std::string(group.mask_field) + "[" + std::to_string(group.index) + "]";
+            const uint32_t mask = image_value(after, group.mask_field, group.index);
+            const uint32_t added = mask & ~image_value(before, group.mask_field, group.index);
+            if (uint32_t extra = added & ~available_mask_bits(group, after, config, built_))
+                context_.fail(what + ": " + where + " gained bits 0x" + wxString::Format("%X", extra).ToStdString() +
+                              " of an unavailable output (controller " + std::to_string(index) + ")");
+            if ((flags_before & group.flag) && !(flags_after & group.flag) && mask)
+                context_.fail(what + ": " + where + " keeps bits of an unavailable output: the edit switched it off");
+            if (switched) {
+                Bytes on = after;
+                set_image_value(on, "output_flags", 0, flags_after | group.flag);
+                if (uint32_t extra = mask & ~available_mask_bits(group, on, config, built_))
+                    context_.fail(what + ": " + where + " keeps bits 0x" + wxString::Format("%X", extra).ToStdString() +
+                                  " of an unavailable output: the new controller " +
+                                  std::to_string(index) + " cannot drive them");
+            }
         }
     }
 
-    // The template holds the edited element as it was before the mask bits
-    // its controller cannot take were cleared.
+    // The template holds the edited element as it stands.
     void expect_template(const Bytes& element, const Bytes& templ, const std::string& after) {
         if (templ.size() != element.size()) {
             context_.fail(after + ": the template could not be read through a new element");
             return;
         }
-        Bytes expected = templ;
-        const unsigned index = image_value(element, "controller_index");
-        const ControllerConfig& config = config_of(host_.controllers(), index < kControllerCount ? index : 0);
-        for (int g = 0; g < kBitGroupLayoutCount; ++g) {
-            const BitGroupLayout& group = kBitGroupLayouts[g];
-            const uint32_t available = index < kControllerCount ? available_mask_bits(group, element, config, built_) : ~0u;
-            const uint32_t mask = image_value(templ, group.mask_field, group.index);
-            set_image_value(expected, group.mask_field, group.index,
-                            (mask & available) | (image_value(element, group.mask_field, group.index) & ~available & mask));
-        }
-        const std::string problem = first_image_difference(element, expected);
+        const std::string problem = first_image_difference(element, templ);
         context_.expect(problem.empty(), after + ": the template for new elements is not the element just edited: " + problem);
     }
+};
+
+struct PanelEventCounts {
+    int user_actions = 0, host_actions = 0, rebuilds = 0;
+};
+
+// One event of the panel sequence; false when there was nothing to do.
+struct PanelEventRun {
+    bool (*act)(PanelSession& s, Element& element, PanelAction& action);
+    int PanelEventCounts::*count;
+    bool operator()(PanelSession& s, Element& element, PanelAction& action) const { return act(s, element, action); }
+};
+using PanelEvent = WeightedOperation<PanelEventRun>;
+
+uint32_t random_select_flags(CheckContext& context) {
+    return context.random(2) ? VAXO_SELECT_CONTROLLER_LOCKED : 0;
+}
+
+bool user_action(PanelSession& s, Element&, PanelAction& action) {
+    return random_user_action(s.context_, s.controls_, action);
+}
+
+bool select_again(PanelSession& s, Element& element, PanelAction& action) {
+    s.host_.host().select(nullptr);
+    s.host_.host().select(&element, random_select_flags(s.context_));
+    action = {"the host deselects and selects the element again", ActionEffect::none};
+    return true;
+}
+
+bool act_with_none_selected(PanelSession& s, Element& element, PanelAction& action) {
+    s.host_.host().select(nullptr);
+    PanelAction ignored;
+    random_user_action(s.context_, s.controls_, ignored);
+    action = {"with no element selected: " + ignored.label, ActionEffect::none};
+    s.host_.host().select(&element);
+    return true;
+}
+
+bool select_in_disabled_window(PanelSession& s, Element& element, PanelAction& action) {
+    s.frame_.host_window()->Disable();
+    s.host_.host().select(&element, random_select_flags(s.context_));
+    s.frame_.host_window()->Enable();
+    action = {"the host disables its window, selects the element, enables the window", ActionEffect::none};
+    return true;
+}
+
+bool rebuild_panel(PanelSession& s, Element& element, PanelAction& action) {
+    const int32_t reset = s.host_.host().reset_gui();
+    s.context_.expect(reset == VAXO_RESET_DONE, "vaxo_reset_gui returned " + std::to_string(reset) + ", expected 9");
+    s.frame_.destroy_panel_controls();
+    s.host_.report_again();
+    s.host_.host().select(&element);
+    s.controls_ = find_controls(s.frame_.host_window());
+    action = {"the host resets the panel, reports the controllers and selects the element", ActionEffect::none};
+    return true;
+}
+
+// Mostly a user's actions; now and then the host's.
+const PanelEvent kPanelEvents[] = {
+    {"user action", 88, {user_action, &PanelEventCounts::user_actions}},
+    {"select again", 4, {select_again, &PanelEventCounts::host_actions}},
+    {"act with none selected", 3, {act_with_none_selected, &PanelEventCounts::host_actions}},
+    {"select in a disabled window", 4, {select_in_disabled_window, &PanelEventCounts::host_actions}},
+    {"rebuild the panel", 1, {rebuild_panel, &PanelEventCounts::rebuilds}},
 };
 
 }  // namespace
@@ -137,50 +206,23 @@ void check_panel_events(CheckContext& context) {
     s.element_ = s.host_.create(s.frame_.host_window());
     if (!s.element_) return;
     s.host_.load(*s.element_, panel_record(context));
+    const Bytes loaded = s.host_.save(*s.element_);
     s.host_.host().select(s.element_);
     s.controls_ = find_controls(s.frame_.host_window());
     if (!context.expect(!s.controls_.all.empty(), "no control of the panel was found in the host window")) return;
-    s.expect_masks_available(s.host_.save(*s.element_), "showing a loaded element");
+    const std::string shown_change = first_image_difference(s.host_.save(*s.element_), loaded);
+    context.expect(shown_change.empty(), "showing a loaded element changed it: " + shown_change);
 
     const int events = context.scaled(400);
-    int user_actions = 0, host_actions = 0, rebuilds = 0;
+    PanelEventCounts counts;
     for (int n = 0; n < events && context.failures() == 0; ++n) {
         Element& element = *s.element_;
         const Bytes before = s.host_.save(element);
         const int refreshes_before = s.host_.refreshes(element);
         PanelAction action;
-        const uint32_t pick = context.random(100);
-        if (pick < 88) {
-            if (!random_user_action(context, s.controls_, action)) continue;
-            ++user_actions;
-        } else if (pick < 92) {
-            s.host_.host().select(nullptr);
-            s.host_.host().select(&element, context.random(2) ? VAXO_SELECT_CONTROLLER_LOCKED : 0);
-            action = {"the host deselects and selects the element again", ActionEffect::none};
-            ++host_actions;
-        } else if (pick < 95) {
-            s.host_.host().select(nullptr);
-            PanelAction ignored;
-            random_user_action(context, s.controls_, ignored);
-            action = {"with no element selected: " + ignored.label, ActionEffect::none};
-            s.host_.host().select(&element);
-            ++host_actions;
-        } else if (pick < 99) {
-            s.frame_.host_window()->Disable();
-            s.host_.host().select(&element, context.random(2) ? VAXO_SELECT_CONTROLLER_LOCKED : 0);
-            s.frame_.host_window()->Enable();
-            action = {"the host disables its window, selects the element, enables the window", ActionEffect::none};
-            ++host_actions;
-        } else {
-            const int32_t reset = s.host_.host().reset_gui();
-            context.expect(reset == VAXO_RESET_DONE, "vaxo_reset_gui returned " + std::to_string(reset) + ", expected 9");
-            s.frame_.destroy_panel_controls();
-            s.host_.report_again();
-            s.host_.host().select(&element);
-            s.controls_ = find_controls(s.frame_.host_window());
-            action = {"the host resets the panel, reports the controllers and selects the element", ActionEffect::none};
-            ++rebuilds;
-        }
+        const PanelEvent& event = draw_operation(context, kPanelEvents);
+        if (!event.run(s, element, action)) continue;
+        ++(counts.*event.run.count);
         const Bytes after = s.host_.save(element);
         const int refreshes = s.host_.refreshes(element) - refreshes_before;
         const std::string what = "step " + std::to_string(n + 1) + " (" + action.label + ")";
@@ -208,7 +250,7 @@ void check_panel_events(CheckContext& context) {
             if (both_modes(after, port) && (clicked || !both_modes(before, port)))
                 context.fail(what + ": laser port " + std::to_string(port + 1) + " has both its value and its bit mode set");
         }
-        s.expect_masks_available(after, what);
+        s.expect_masks_follow_edit(before, after, what);
         expect_flag_follows_box(context, action, after, what);
         if (refreshes > 0) s.expect_template(after, template_image(context, element), what);
 
@@ -220,9 +262,9 @@ void check_panel_events(CheckContext& context) {
             context.step(action.label, StepKind::text, "");
         }
     }
-    context.figure("user_actions", user_actions);
-    context.figure("host_actions", host_actions);
-    context.figure("rebuilds", rebuilds);
+    context.figure("user_actions", counts.user_actions);
+    context.figure("host_actions", counts.host_actions);
+    context.figure("rebuilds", counts.rebuilds);
 }
 
 void check_locale_and_children(CheckContext& context) {

@@ -1,6 +1,7 @@
 #include "hostside/formats/ini_text.h"
 
 #include <algorithm>
+#include <cstring>
 #include <unordered_map>
 #include <fmt/format.h>
 
@@ -21,13 +22,6 @@ std::string lower_letters(std::string_view text) {
     for (char& c : out)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return out;
-}
-
-bool same_letters(std::string_view a, std::string_view b) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) {
-               return lower(x) == lower(y);
-           });
 }
 
 bool is_key_char(char c) {
@@ -71,8 +65,8 @@ size_t utf8_sequence_length(std::string_view text, size_t at) {
 
 class LineParser {
 public:
-    LineParser(const std::string& file, IniDocument& document, std::string& error)
-        : file_(file), document_(document), error_(error) {}
+    LineParser(const std::string& file, IniDocument& document, std::string& error, const IniGroupCheck& check)
+        : file_(file), document_(document), error_(error), check_(check) {}
 
     bool line(int number, std::string_view raw);
 
@@ -98,7 +92,21 @@ private:
     // element, so a repeat is looked up rather than searched for.
     std::unordered_map<std::string, size_t> group_index_;
     std::string& error_;
+    const IniGroupCheck& check_;
 };
+
+// Where a comment starts in an unquoted value: the first ';' or '#' at its
+// start or after a blank; the value's size for none. Each sign is looked for
+// with memchr, which is many times faster than a test per byte on the long
+// lines of a job.
+size_t comment_start(std::string_view value) {
+    for (size_t from = 0;;) {
+        const size_t at = std::min(value.find(';', from), value.find('#', from));
+        if (at == std::string_view::npos) return value.size();
+        if (at == 0 || is_blank(value[at - 1])) return at;
+        from = at + 1;
+    }
+}
 
 bool is_comment_or_nothing(std::string_view rest) {
     rest = trimmed(rest);
@@ -131,7 +139,8 @@ bool LineParser::group(int number, std::string_view text) {
     if (!added)
         return fail(number, fmt::format("group repeated (first on line {})", document_.groups[earlier->second].line),
                     text, false);
-    document_.groups.push_back(IniGroup{std::string(name), number, {}});
+    if (check_ && !document_.groups.empty() && !check_(document_, document_.groups.back(), error_)) return false;
+    document_.groups.push_back(IniGroup{std::string(name), number, {}, {}});
     return true;
 }
 
@@ -145,9 +154,9 @@ bool LineParser::entry(int number, std::string_view text) {
         return fail(number, "a key is letters, digits, '_', '-' and '.'", text);
     if (document_.groups.empty()) return fail(number, "key before the first [group]", text);
     IniGroup& group = document_.groups.back();
-    for (const IniEntry& earlier : group.entries)
-        if (same_letters(earlier.key, key))
-            return fail(number, fmt::format("key repeated (first on line {})", earlier.line), text);
+    const auto [earlier, added] = group.key_index.emplace(lower_letters(key), group.entries.size());
+    if (!added)
+        return fail(number, fmt::format("key repeated (first on line {})", group.entries[earlier->second].line), text);
 
     std::string_view rest = trimmed(text.substr(equals + 1));
     std::string value;
@@ -155,9 +164,7 @@ bool LineParser::entry(int number, std::string_view text) {
         if (!quoted(number, rest, value, rest)) return false;
         if (!is_comment_or_nothing(rest)) return fail(number, "text after the closing quote", text);
     } else {
-        size_t end = 0;
-        while (end < rest.size() && !((rest[end] == ';' || rest[end] == '#') && (end == 0 || is_blank(rest[end - 1]))))
-            ++end;
+        const size_t end = comment_start(rest);
         value = trimmed(rest.substr(0, end));
     }
     group.entries.push_back(IniEntry{std::string(key), std::move(value), number});
@@ -191,13 +198,22 @@ bool LineParser::quoted(int number, std::string_view text, std::string& value, s
 }  // namespace
 
 const IniEntry* IniGroup::find(std::string_view key) const {
-    for (const IniEntry& entry : entries)
-        if (entry.key == key) return &entry;
-    return nullptr;
+    const auto found = key_index.find(lower_letters(key));
+    if (found == key_index.end() || entries[found->second].key != key) return nullptr;
+    return &entries[found->second];
 }
 
 bool is_utf8(std::string_view text, size_t* bad_at) {
     for (size_t i = 0; i < text.size();) {
+        // Runs of ASCII, the bulk of any of our files, eight bytes at a time.
+        if (i + 8 <= text.size()) {
+            uint64_t word;
+            std::memcpy(&word, text.data() + i, 8);
+            if (!(word & 0x8080808080808080ull)) {
+                i += 8;
+                continue;
+            }
+        }
         const size_t length = utf8_sequence_length(text, i);
         if (!length) {
             if (bad_at) *bad_at = i;
@@ -208,12 +224,13 @@ bool is_utf8(std::string_view text, size_t* bad_at) {
     return true;
 }
 
-bool parse_ini(std::string_view text, const std::string& file, IniDocument& document, std::string& error) {
+bool parse_ini(std::string_view text, const std::string& file, IniDocument& document, std::string& error,
+               const IniGroupCheck& check) {
     IniDocument read;
     read.file = file;
     static constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
     if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(kByteOrderMark.size());
-    LineParser parser(file, read, error);
+    LineParser parser(file, read, error, check);
     int number = 1;
     while (!text.empty()) {
         const size_t end = text.find('\n');

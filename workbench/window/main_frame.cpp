@@ -73,6 +73,10 @@ wxSplitterWindow* splitter(wxWindow* parent, const char* name) {
     return split;
 }
 
+// The plug-in's description of its element type, for the catalog: the
+// window shows it in its own language.
+[[maybe_unused]] const char* const kPluginDescription = wxTRANSLATE("Set output data at the scanner controller");
+
 wxString job_wildcard() { return _("Workbench jobs (*.vxjob)|*.vxjob|All files|*"); }
 wxString image_wildcard() { return _("Element images (*.vxel)|*.vxel|All files|*"); }
 
@@ -156,8 +160,16 @@ MainFrame::MainFrame(PluginHost& host, wxConfigBase* settings)
     Bind(wxEVT_BUTTON, &MainFrame::OnRename, this, ID_RENAME);
     Bind(wxEVT_BUTTON, &MainFrame::OnRun, this, ID_RUN);
     Bind(wxEVT_CLOSE_WINDOW, &MainFrame::OnClose, this);
+<<<<<<< HEAD
     element_list_->show_job(job_.get());
     element_list_->Bind(wxEVT_LIST_ITEM_SELECTED, &MainFrame::OnListSelect, this);
+=======
+    Bind(wxEVT_SHOW, [](wxShowEvent& event) {
+        if (event.IsShown()) WindowSettings::laid_out();
+        event.Skip();
+    });
+    element_list_->Bind(wxEVT_LISTBOX, &MainFrame::OnListSelect, this);
+>>>>>>> main
     packet_fields_->Bind(wxEVT_LIST_ITEM_SELECTED, &MainFrame::OnFieldSelected, this);
     packet_fields_->Bind(wxEVT_LIST_ITEM_DESELECTED, [this](wxListEvent&) { packet_hex_->mark_field(0, 0); });
 
@@ -242,7 +254,8 @@ wxWindow* MainFrame::build_left(wxWindow* parent) {
     name->SetFont(name->GetFont().Bold());
     header->Add(name, 0, wxALIGN_CENTER_VERTICAL);
     sizer->Add(header, 0, wxALL, 6);
-    auto* description = new wxStaticText(panel, wxID_ANY, wxString::FromUTF8(type.description));
+    // The plug-in's own description, in the window's language where the catalog has it.
+    auto* description = new wxStaticText(panel, wxID_ANY, wxGetTranslation(wxString::FromUTF8(type.description)));
     description->Wrap(190);
     sizer->Add(description, 0, wxLEFT | wxRIGHT | wxBOTTOM, 6);
 
@@ -266,10 +279,13 @@ wxWindow* MainFrame::build_packet_page(wxWindow* parent) {
     auto* top = new wxBoxSizer(wxHORIZONTAL);
     run_button_ = new wxButton(page, ID_RUN, _("Run"));
     top->Add(run_button_, 0, wxRIGHT, 8);
-    top->Add(new wxStaticText(page, wxID_ANY,
-                              _("The packet follows every edit; Run asks for it again.")),
-             0, wxALIGN_CENTER_VERTICAL);
-    sizer->Add(top, 0, wxALL, 4);
+    // On a narrow page the hint ends in "..." and shows whole on hover.
+    auto* hint = new wxStaticText(page, wxID_ANY, _("The packet follows every edit; Run asks for it again."),
+                                  wxDefaultPosition, wxDefaultSize, wxST_ELLIPSIZE_END);
+    hint->SetToolTip(hint->GetLabel());
+    hint->SetMinSize(wxSize(40, -1));
+    top->Add(hint, 1, wxALIGN_CENTER_VERTICAL);
+    sizer->Add(top, 0, wxALL | wxEXPAND, 4);
 
     packet_split_ = splitter(page, "packet_split");
     virtual_controller_ = new VirtualController(packet_split_);
@@ -279,9 +295,19 @@ wxWindow* MainFrame::build_packet_page(wxWindow* parent) {
     packet_fields_->AppendColumn(_("Offset"), wxLIST_FORMAT_RIGHT, 60);
     packet_fields_->AppendColumn(_("Field"), wxLIST_FORMAT_LEFT, 170);
     packet_fields_->AppendColumn(_("Value"), wxLIST_FORMAT_LEFT, 120);
+    packet_fields_->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        event.Skip();
+        fit_field_columns();
+    });
+    // The rows are drawn, and the pointer moves, in the list's inner windows.
+    for (wxWindow* inner : packet_fields_->GetChildren()) inner->Bind(wxEVT_MOTION, &MainFrame::OnFieldsMotion, this);
     packet_hex_ = new HexView(fields_split_);
     fields_split_->SplitVertically(packet_fields_, packet_hex_, -300);
     fields_split_->SetSashGravity(1.0);
+    page->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        event.Skip();
+        arrange_packet_panes(event.GetSize().x);
+    });
     packet_split_->SplitHorizontally(virtual_controller_, fields_split_, -280);
     packet_split_->SetSashGravity(0.5);
     sizer->Add(packet_split_, 1, wxEXPAND);
@@ -325,9 +351,11 @@ void MainFrame::refresh_views() {
     const std::string& path = job_->path();
     SetTitle(wxString("vaxo-workbench") + (path.empty() ? "" : " - " + wxString::FromUTF8(path)) +
              (has_unsaved_changes() ? " *" : ""));
-    SetStatusText(with_values(_("%1 elements, %2 controllers"),
-                              {wxString::Format("%zu", host_.elements().size()),
-                               wxString::Format("%zu", host_.controllers().size())}));
+    const size_t elements = host_.elements().size(), controllers = host_.controllers().size();
+    SetStatusText(with_values(wxPLURAL("%1 element", "%1 elements", elements), {wxString::Format("%zu", elements)}) +
+                  ", " +
+                  with_values(wxPLURAL("%1 controller", "%1 controllers", controllers),
+                              {wxString::Format("%zu", controllers)}));
 }
 
 PacketRun MainFrame::refresh_packet(DecodedImage& image) {
@@ -433,18 +461,18 @@ void MainFrame::show_packet(const PacketRun& run, const std::vector<PacketField>
         uint32_t at, size;
     };
     std::vector<Row> rows = {
-        {"", "status", wxString::Format("%d", run.info.status), 0, 0},
-        {"", "controller", wxString::Format("%u", run.info.controller), 0, 0},
-        {"", "code", wxString::Format("%d", run.info.code), 0, 0},
+        {"", _("status"), wxString::Format("%d", run.info.status), 0, 0},
+        {"", _("controller"), wxString::Format("%u", run.info.controller), 0, 0},
+        {"", _("code"), wxString::Format("%d", run.info.code), 0, 0},
     };
     if (run.info.status == VAXO_OK) {
-        rows.push_back({"", "flags", wxString::Format("0x%08X", run.info.flags), 0, 0});
+        rows.push_back({"", _("flags"), wxString::Format("0x%08X", run.info.flags), 0, 0});
         for (const PacketField& field : fields) {
             const PacketFieldLayout& layout = *field.layout;
             const std::vector<int64_t> values(field.values.begin(), field.values.end());
             const std::string shown = layout.is_text ? "\"" + escape_text(field.text) + "\""
                                                      : format_values(layout.name, layout.width, values);
-            rows.push_back({wxString::Format("%u", layout.offset), layout.name, wxString::FromUTF8(shown),
+            rows.push_back({wxString::Format("%u", layout.offset), wxGetTranslation(layout.name), wxString::FromUTF8(shown),
                             layout.offset, uint32_t{layout.width} * layout.count});
         }
     }
@@ -462,16 +490,60 @@ void MainFrame::show_packet(const PacketRun& run, const std::vector<PacketField>
         if (packet_fields_->GetItemText(row, 2) != r.value) packet_fields_->SetItem(row, 2, r.value);
         field_bytes_.emplace_back(r.at, r.size);
     }
-    // The value column takes the width of its longest value, never less than its heading.
-    packet_fields_->SetColumnWidth(2, wxLIST_AUTOSIZE);
-    const int values_width = packet_fields_->GetColumnWidth(2);
-    packet_fields_->SetColumnWidth(2, wxLIST_AUTOSIZE_USEHEADER);
-    packet_fields_->SetColumnWidth(2, std::max(values_width, packet_fields_->GetColumnWidth(2)));
+    fit_field_columns();
 
     const long chosen = packet_fields_->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
     const bool has_field = chosen >= 0 && chosen < static_cast<long>(field_bytes_.size());
     packet_hex_->show(run.block, changed_bytes_, has_field ? field_bytes_[chosen].first : 0,
                       has_field ? field_bytes_[chosen].second : 0);
+}
+
+void MainFrame::fit_field_columns() {
+    // Offset and field name are shown whole; the value takes the rest of the
+    // width, and a value longer than that shows whole in the tooltip of its row.
+    const auto column_width = [this](int column) {
+        wxListItem heading;
+        heading.SetMask(wxLIST_MASK_TEXT);
+        packet_fields_->GetColumn(column, heading);
+        int width = packet_fields_->GetTextExtent(heading.GetText()).x;
+        for (long row = 0; row < packet_fields_->GetItemCount(); ++row)
+            width = std::max(width, packet_fields_->GetTextExtent(packet_fields_->GetItemText(row, column)).x);
+        return width + 16;
+    };
+    const int offset = column_width(0), name = column_width(1);
+    const int rest = packet_fields_->GetClientSize().x - offset - name;
+    for (const auto& [column, width] : {std::pair{0, offset}, {1, name}, {2, std::max(rest, 60)}})
+        if (packet_fields_->GetColumnWidth(column) != width) packet_fields_->SetColumnWidth(column, width);
+}
+
+void MainFrame::OnFieldsMotion(wxMouseEvent& event) {
+    event.Skip();
+    auto* under = static_cast<wxWindow*>(event.GetEventObject());
+    const wxPoint at = packet_fields_->ScreenToClient(under->ClientToScreen(event.GetPosition()));
+    wxString tip;
+    const long top = packet_fields_->GetTopItem();
+    for (long row = std::max(0l, top); row < packet_fields_->GetItemCount() && row <= top + packet_fields_->GetCountPerPage(); ++row) {
+        wxRect cell;
+        if (!packet_fields_->GetSubItemRect(row, 2, cell) || !cell.Contains(at)) continue;
+        const wxString value = packet_fields_->GetItemText(row, 2);
+        if (packet_fields_->GetTextExtent(value).x + 8 > packet_fields_->GetColumnWidth(2)) tip = value;
+    }
+    if (under->GetToolTipText() != tip) {
+        if (tip.empty()) under->UnsetToolTip();
+        else under->SetToolTip(tip);
+    }
+}
+
+void MainFrame::arrange_packet_panes(int page_width) {
+    // The decoded fields beside the hex dump where the page holds both,
+    // above it where it does not.
+    const wxSplitMode mode = page_width >= 760 ? wxSPLIT_VERTICAL : wxSPLIT_HORIZONTAL;
+    if (fields_split_->GetSplitMode() == mode) return;
+    fields_split_->SetSplitMode(mode);
+    fields_split_->SetSashGravity(mode == wxSPLIT_VERTICAL ? 1.0 : 0.5);
+    const wxSize size = fields_split_->GetClientSize();
+    fields_split_->SetSashPosition(mode == wxSPLIT_VERTICAL ? size.x - 300 : size.y / 2);
+    fields_split_->UpdateSize();
 }
 
 void MainFrame::OnFieldSelected(wxListEvent& event) {
