@@ -34,7 +34,8 @@ TEST_P(UserSettings, GoToTheXdgFolderAndKeepOnlyAShownWindow) {
 
     open();
     delete frame_.get();
-    wxLog::SetActiveTarget(new wxLogStderr);
+    wxLogStderr to_stderr;
+    wxLog* const previous_log = wxLog::SetActiveTarget(&to_stderr);
     testing::internal::CaptureStderr();
     auto* frame = new MainFrame(*session_.host);  // the user's settings file
     if (GetParam().shown) {
@@ -44,6 +45,7 @@ TEST_P(UserSettings, GoToTheXdgFolderAndKeepOnlyAShownWindow) {
     delete frame;
     pump_until(nullptr, 50);
     const std::string said = testing::internal::GetCapturedStderr();
+    wxLog::SetActiveTarget(previous_log);
     EXPECT_EQ(said, "") << "a fresh account needs no message";
 
     struct stat info;

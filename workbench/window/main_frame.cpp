@@ -171,6 +171,9 @@ MainFrame::~MainFrame() {
                                                      static_cast<wxTopLevelWindow*>(this)})
         settings.Save(window);
     WindowSettings::flush();
+    // The job's last row changes must not reach a view through a job_ that
+    // reset() has already cleared.
+    job_->on_rows_change = nullptr;
     job_.reset();  // the elements go while their panel still exists
     host_.reset_gui();
 }
