@@ -1,5 +1,6 @@
 #include "validator/reports.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <sstream>
@@ -9,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "hostside/formats/output_file.h"
+#include "validator/sanitizers.h"
 
 namespace {
 
@@ -66,13 +68,17 @@ void print_header(std::ostream& out, const ValidateConfig& config) {
     out << "; level " << config.level << ", repeat " << config.repeat << ", timeout " << seconds_text(config.timeout_seconds)
         << " s";
     if (config.jobs > 1) out << ", " << config.jobs << " jobs";
+    out << ", memory limit ";
+    if (config.memory_limit_mib > 0 && !kUnderSanitizers && !config.memcheck) out << config.memory_limit_mib << " MiB";
+    else out << "none";
+    if (config.memcheck) out << ", under memcheck";
     out << "\n";
 }
 
 void print_check(std::ostream& out, const ValidateConfig& config, const CheckResult& result) {
     const char* tag = result.verdict == Verdict::passed ? "PASS" : result.verdict == Verdict::failed ? "FAIL" : "SKIP";
     out << tag << " " << result.info->name << "  (" << result.runs.size() << (result.runs.size() == 1 ? " run" : " runs")
-        << ", " << seconds_text(result.seconds) << " s";
+        << ", " << seconds_text(result.seconds) << " s, peak " << number_text(std::round(result.peak_resident_mib)) << " MiB";
     const std::string figures = figures_text(result);
     if (!figures.empty()) out << "; " << figures;
     out << ")\n";
@@ -80,11 +86,15 @@ void print_check(std::ostream& out, const ValidateConfig& config, const CheckRes
         if (const CheckRun* run = first_skipped(result)) out << "     skipped: " << run->skip_reason << "\n";
         return;
     }
-    int shown = 0;
+    constexpr size_t kShownRuns = 3;
+    const size_t failed = static_cast<size_t>(std::count_if(
+        result.runs.begin(), result.runs.end(), [](const CheckRun& run) { return run.verdict == Verdict::failed; }));
+    size_t shown = 0;
     for (const CheckRun& run : result.runs) {
         if (run.verdict != Verdict::failed) continue;
-        if (++shown > 3) {
-            out << "     ... and more failing runs\n";
+        if (++shown > kShownRuns) {
+            const size_t more = failed - kShownRuns;
+            out << "     ... and " << more << " more failing " << (more == 1 ? "run" : "runs") << "\n";
             break;
         }
         for (const std::string& failure : run.failures) out << "     " << failure << "\n";
@@ -106,6 +116,8 @@ nlohmann::ordered_json report_json(const ValidationReport& report) {
     out["level"] = config.level;
     out["repeat"] = config.repeat;
     out["timeout_seconds"] = config.timeout_seconds;
+    out["memory_limit_mib"] = kUnderSanitizers || config.memcheck ? 0 : config.memory_limit_mib;
+    out["memcheck"] = config.memcheck;
     nlohmann::ordered_json checks = nlohmann::ordered_json::array();
     for (const CheckResult& result : report.checks) {
         nlohmann::ordered_json check;
@@ -113,6 +125,7 @@ nlohmann::ordered_json report_json(const ValidationReport& report) {
         check["summary"] = result.info->summary;
         check["verdict"] = verdict_name(result.verdict);
         check["seconds"] = result.seconds;
+        check["peak_resident_mib"] = result.peak_resident_mib;
         check["figures"] = total_figures(result);
         nlohmann::ordered_json runs = nlohmann::ordered_json::array();
         for (const CheckRun& run : result.runs) {
@@ -120,6 +133,7 @@ nlohmann::ordered_json report_json(const ValidationReport& report) {
             item["seed"] = run.seed;
             item["verdict"] = verdict_name(run.verdict);
             item["seconds"] = run.seconds;
+            item["peak_resident_mib"] = run.peak_resident_mib;
             item["figures"] = run.figures;
             if (!run.failures.empty()) {
                 item["failures"] = run.failures;

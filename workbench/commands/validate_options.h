@@ -2,6 +2,7 @@
 //   validate [--plugin PATH] [--against OTHER.so] [--seed N] [--repeat N]
 //            [--level 1..10] [--only NAME[,NAME...]] [--skip-gui]
 //            [--timeout S] [--junit FILE] [--json] [--jobs N]
+//            [--memory-limit MiB] [--memcheck]
 #pragma once
 
 #include <cstdint>
@@ -23,12 +24,18 @@ struct ValidateOptions {
     bool skip_gui = false;
     double timeout_seconds = 120;
     int jobs = 1;
+    int memory_limit_mib = 2048;
+    bool memcheck = false;
+    std::string run_child;  // the hidden option a check run under valgrind is started with
     std::string junit_file;
     bool json = false;
 };
 
 // The command's rows for the command-line table, after the common ones.
 std::vector<wxCmdLineEntryDesc> validate_entries();
+
+// Its options that take a number, shown as <num> in the usage.
+std::vector<std::string> validate_number_options();
 
 // The names of the checks, for the command's usage.
 std::string validate_checks_text();
