@@ -34,8 +34,7 @@ TEST_P(UserSettings, GoToTheXdgFolderAndKeepOnlyAShownWindow) {
 
     open();
     delete frame_.get();
-    wxLogStderr to_stderr;
-    wxLog* const previous_log = wxLog::SetActiveTarget(&to_stderr);
+    delete wxLog::SetActiveTarget(new wxLogStderr);  // the captured stderr is written by a target of its own
     testing::internal::CaptureStderr();
     auto* frame = new MainFrame(*session_.host);  // the user's settings file
     if (GetParam().shown) {
@@ -45,7 +44,6 @@ TEST_P(UserSettings, GoToTheXdgFolderAndKeepOnlyAShownWindow) {
     delete frame;
     pump_until(nullptr, 50);
     const std::string said = testing::internal::GetCapturedStderr();
-    wxLog::SetActiveTarget(previous_log);
     EXPECT_EQ(said, "") << "a fresh account needs no message";
 
     struct stat info;
