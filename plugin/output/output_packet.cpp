@@ -111,6 +111,10 @@ void put_ascii_text(uint8_t* field, const char* text, size_t n) {
     *to = '\0';
 }
 
+// A stored serial text as it goes out: widened, then every "[CR]" replaced by
+// character 13 and every "[LF]" by character 10 (exact, upper case only).
+std::wstring expand_serial_text(const char* text);
+
 void put_text(uint8_t* field, const char* stored) {
     const size_t n = strnlen(stored, kSerialTextMax);
     if (all_below_0x80(stored, n) && locale_keeps_ascii()) {
@@ -121,8 +125,6 @@ void put_text(uint8_t* field, const char* stored) {
                                    kSerialTextMax);
 }
 
-}  // namespace
-
 std::wstring expand_serial_text(const char* text) {
     std::wstring wide = widen(text, strnlen(text, kSerialTextMax));
     replace_all(wide, L"[CR]", L'\r');
@@ -130,6 +132,7 @@ std::wstring expand_serial_text(const char* text) {
     return wide;
 }
 
+// Fills the data area from the record, the serial texts included.
 void fill_packet_data(const InstanceData& r, uint8_t* data) {
     namespace at = packet_offset;
     write_be32(data + at::output_flags, r.output_flags);
@@ -152,6 +155,8 @@ void fill_packet_data(const InstanceData& r, uint8_t* data) {
     put_text(data + at::serial_text1, r.serial_text1);
     put_text(data + at::serial_text2, r.serial_text2);
 }
+
+}  // namespace
 
 PacketResult build_output_packet(InstanceData& record) {
     if (record.output_packet) return PacketResult::outstanding;

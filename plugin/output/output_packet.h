@@ -44,9 +44,3 @@ PacketResult build_output_packet(InstanceData& record);
 // Frees the outstanding packet, if any, and clears output_packet.
 void release_output_packet(InstanceData& record);
 
-// Fills the data area from the record, the serial texts included.
-void fill_packet_data(const InstanceData& record, uint8_t* data);
-
-// A stored serial text as it goes out: widened, then every "[CR]" replaced by
-// character 13 and every "[LF]" by character 10 (exact, upper case only).
-std::wstring expand_serial_text(const char* text);

@@ -148,12 +148,3 @@ void load_padded_image(InstanceData& record, const uint8_t (&image)[SAVE_IMAGE_S
         else if (!held) std::memset(field, 0, f.width * f.count);
     }
 }
-
-void load_image(InstanceData& record, const uint8_t* image, uint32_t length) {
-    // The working copy is zero past the input, so nothing from an earlier
-    // image can reach the record however short this one is.
-    uint8_t copy[SAVE_IMAGE_SIZE] = {};
-    const uint32_t present = image ? std::min(length, SAVE_IMAGE_SIZE) : 0;
-    if (present) std::memcpy(copy, image, present);
-    load_padded_image(record, copy, present);
-}
