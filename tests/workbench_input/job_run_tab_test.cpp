@@ -2,6 +2,8 @@
 // and a click on a column selects that column's element.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <wx/button.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
@@ -113,6 +115,22 @@ TEST_F(JobRunTab, DeletingAndUndoingKeepTheRunInStepWithTheJob) {
     ASSERT_EQ(run.size(), 5u);
     EXPECT_EQ(port_state_text(kLaser1, run.state(0, kLaser1, 4)), "37");
     EXPECT_EQ(run.step(2).name, "Laser bit 7 off");
+}
+
+// The README's picture of the tab: written to docs/ when VAXO_UPDATE_DOCS is set.
+TEST_F(JobRunTab, TheReadmesPictureShowsTheExampleJob) {
+    open_example();
+    ASSERT_TRUE(frame_->select_element(2));
+    JobRunView* view = frame_->job_run_view();
+    const TimelineMetrics metrics;
+    const wxSize used(metrics.label_width + 5 * metrics.column_width + 8, metrics.header_height + 12 * metrics.row_height);
+    ASSERT_GE(view->GetClientSize().x, used.x);
+    ASSERT_GE(view->GetClientSize().y, used.y);
+    const wxImage picture = on_screen(view, wxRect(wxPoint(0, 0), used));
+    const std::string path = std::getenv("VAXO_UPDATE_DOCS") ? std::string(VAXO_SOURCE_DIR) + "/docs/job-run-tab.png"
+                                                             : scratch("job-run-tab.png");
+    ASSERT_TRUE(picture.SaveFile(wxString::FromUTF8(path), wxBITMAP_TYPE_PNG)) << path;
+    EXPECT_EQ(wxImage(wxString::FromUTF8(path)).GetSize(), used);
 }
 
 TEST_F(JobRunTab, ThePictureOfTheTabIsExportedFromTheFileMenu) {
