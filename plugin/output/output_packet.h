@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <vaxo/vaxo_exports.h>
 
 #include "plugin/record/instance_data.h"
@@ -43,4 +42,3 @@ PacketResult build_output_packet(InstanceData& record);
 
 // Frees the outstanding packet, if any, and clears output_packet.
 void release_output_packet(InstanceData& record);
-
