@@ -29,10 +29,9 @@ extern const size_t kImageFieldCount;
 // Writes the image of the record's persisted part into `image`.
 void save_image(const InstanceData& record, uint8_t (&image)[SAVE_IMAGE_SIZE]);
 
-// Replaces the record's persisted part by the decoded image, of which only the
-// first `present` bytes came from the input and the rest of the 472 are zero
-// (vaxo_set_loaded_data pads the input so). The run-time pointers stay. A field
-// that the version holds but that lies wholly past the end of a short input
-// takes the value an older version would give it; bytes of a field cut by the
-// end read as zero.
-void load_padded_image(InstanceData& record, const uint8_t (&image)[SAVE_IMAGE_SIZE], uint32_t present);
+// Replaces the record's persisted part by the decoded `image` of `length` bytes
+// (the first 472 when longer). The run-time pointers stay. A field that the
+// version holds but that lies wholly past the end of a short input takes the
+// value an older version would give it; bytes of a field cut by the end read as
+// zero. Never reads past `length`; `image` may be the save buffer itself.
+void load_image(InstanceData& record, const uint8_t* image, uint32_t length);

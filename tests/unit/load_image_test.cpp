@@ -1,24 +1,15 @@
-// Loading and saving raw buffers: what the exports' results cannot show, such as
-// the run-time pointers kept, buffers of exactly the given length, and records
-// whose texts fill all 201 bytes.
+// load_image and save_image on raw buffers: what the exports cannot show, such
+// as a null image, buffers of exactly the given length, and records whose texts
+// fill all 201 bytes.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <memory>
 #include <string>
 
-#include <vaxo/vaxo_exports.h>
-
 #include "plugin/record/save_image.h"
 
 namespace {
-
-// Loads through the export, into a record of the test's own.
-void load_image(InstanceData& record, const uint8_t* image, uint32_t length) {
-    HostInstance host{};
-    host.plugin_data = &record;
-    EXPECT_EQ(vaxo_set_loaded_data(&host, length, image), VAXO_OK);
-}
 
 void ignore_refresh(uint64_t, HostInstance*) {}
 
