@@ -14,6 +14,10 @@ constexpr const char* kFormatVersion = "1";
 constexpr size_t kHexGroup = 2;  // bytes between blanks in the image hex
 constexpr const char* kControllersPrefix = "controllers/";
 constexpr const char* kElementsPrefix = "elements/";
+// The keys of [job], of each element and of [end].
+const std::initializer_list<const char*> kHeadKeys = {"format", "version", "elements"};
+const std::initializer_list<const char*> kElementKeys = {"name", "image"};
+const std::initializer_list<const char*> kEndKeys = {"complete"};
 
 // Each byte's two lower-case hexadecimal digits, as they lie in memory.
 struct HexPairs {
@@ -106,16 +110,18 @@ bool starts_with(const std::string& text, const char* prefix) { return text.rfin
 
 // Checks that `group` holds exactly `keys` (each once: the parser refuses
 // repeats) and nothing else.
+bool known_key(const IniDocument& document, const IniGroup& group, const IniEntry& entry,
+               std::initializer_list<const char*> keys, std::string& error) {
+    for (const char* key : keys)
+        if (entry.key == key) return true;
+    error = ini_place(document, group, &entry) + ": unknown key";
+    return false;
+}
+
 bool exact_keys(const IniDocument& document, const IniGroup& group, std::initializer_list<const char*> keys,
                 std::string& error) {
-    for (const IniEntry& entry : group.entries) {
-        bool known = false;
-        for (const char* key : keys) known = known || entry.key == key;
-        if (!known) {
-            error = ini_place(document, group, &entry) + ": unknown key";
-            return false;
-        }
-    }
+    for (const IniEntry& entry : group.entries)
+        if (!known_key(document, group, entry, keys, error)) return false;
     for (const char* key : keys) {
         if (!group.find(key)) {
             error = ini_place(document, group) + ": no " + key;
@@ -132,7 +138,7 @@ bool read_count(const std::string& text, size_t& count) {
 }
 
 bool read_element(const IniDocument& document, const IniGroup& group, JobElement& element, std::string& error) {
-    if (!exact_keys(document, group, {"name", "image"}, error)) return false;
+    if (!exact_keys(document, group, kElementKeys, error)) return false;
     element.name = group.find("name")->value;
     const IniEntry& image = *group.find("image");
     if (!from_hex(image.value, element.image)) {
@@ -189,7 +195,7 @@ bool not_a_job(const std::string& path, std::string& error) {
 bool read_head(const IniDocument& document, const IniGroup& head, size_t& count, std::string& error) {
     if (head.name != "job" || !head.find("format") || head.find("format")->value != kFormatName)
         return not_a_job(document.file, error);
-    if (!exact_keys(document, head, {"format", "version", "elements"}, error)) return false;
+    if (!exact_keys(document, head, kHeadKeys, error)) return false;
     if (head.find("version")->value != kFormatVersion) {
         error = ini_place(document, head, head.find("version")) + ": job format version '" +
                 head.find("version")->value + "' is not supported (this workbench reads version 1)";
@@ -203,6 +209,16 @@ bool read_head(const IniDocument& document, const IniGroup& head, size_t& count,
     return true;
 }
 
+// What is judged of an entry as soon as it is read: its key, and a
+// controller's value.
+bool check_entry(const IniDocument& document, const IniGroup& group, const IniEntry& entry, std::string& error) {
+    if (&group == &document.groups.front()) return known_key(document, group, entry, kHeadKeys, error);
+    if (starts_with(group.name, kControllersPrefix)) return check_controller_entry(document, group, entry, error);
+    if (starts_with(group.name, kElementsPrefix)) return known_key(document, group, entry, kElementKeys, error);
+    if (group.name == "end") return known_key(document, group, entry, kEndKeys, error);
+    return true;
+}
+
 // What is judged of a group as soon as the next one starts, so that a
 // mistake stops the reading there: the head, and each controller and element
 // on its own. Their order, the count and the images are judged after.
@@ -213,7 +229,7 @@ bool check_closed_group(const IniDocument& document, const IniGroup& group, std:
     }
     if (starts_with(group.name, kControllersPrefix))
         return check_controller_group(document, group, std::strlen(kControllersPrefix), error);
-    if (starts_with(group.name, kElementsPrefix)) return exact_keys(document, group, {"name", "image"}, error);
+    if (starts_with(group.name, kElementsPrefix)) return exact_keys(document, group, kElementKeys, error);
     return true;
 }
 
@@ -261,7 +277,10 @@ bool parse_job(const std::string& text, const std::string& path, Job& job, std::
     // was cut short, and its last line would only give a misleading error.
     if (text.back() != '\n') return incomplete(path, error);
     IniDocument document;
-    if (!parse_ini(text, path, document, error, check_closed_group)) return false;
+    IniChecks checks;
+    checks.entry = check_entry;
+    checks.group = check_closed_group;
+    if (!parse_ini(text, path, document, error, checks)) return false;
     const std::vector<IniGroup>& groups = document.groups;
     size_t count = 0;
     if (groups.empty() || !read_head(document, groups[0], count, error)) {
@@ -277,7 +296,7 @@ bool parse_job(const std::string& text, const std::string& path, Job& job, std::
         }
     }
     if (groups.size() < 2 || groups.back().name != "end") return incomplete(path, error);
-    if (!exact_keys(document, groups.back(), {"complete"}, error)) return false;
+    if (!exact_keys(document, groups.back(), kEndKeys, error)) return false;
     if (groups.back().find("complete")->value != "yes") return incomplete(path, error);
     Job read;
     if (!read_body(document, count, read, error)) return false;
