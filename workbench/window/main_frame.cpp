@@ -8,7 +8,6 @@
 #include <wx/display.h>
 #include <wx/filename.h>
 #include <wx/intl.h>
-#include <wx/listbox.h>
 #include <wx/listctrl.h>
 #include <wx/menu.h>
 #include <wx/notebook.h>
@@ -29,6 +28,7 @@
 #include "hostside/formats/report.h"
 #include "hostside/host/plugin_host.h"
 #include "workbench/window/controllers_text.h"
+#include "workbench/window/element_list.h"
 #include "workbench/window/hex_view.h"
 #include "workbench/window/job_run_view.h"
 #include "workbench/window/timeline_drawing.h"
@@ -73,6 +73,10 @@ wxSplitterWindow* splitter(wxWindow* parent, const char* name) {
     return split;
 }
 
+// The plug-in's description of its element type, for the catalog: the
+// window shows it in its own language.
+[[maybe_unused]] const char* const kPluginDescription = wxTRANSLATE("Set output data at the scanner controller");
+
 wxString job_wildcard() { return _("Workbench jobs (*.vxjob)|*.vxjob|All files|*"); }
 wxString image_wildcard() { return _("Element images (*.vxel)|*.vxel|All files|*"); }
 
@@ -105,7 +109,12 @@ MainFrame::MainFrame(PluginHost& host, wxConfigBase* settings)
     notebook_->AddPage(image_view_, _("Saved image"));
     controllers_view_ = monospace_view(notebook_, wxTE_WORDWRAP);
     notebook_->AddPage(controllers_view_, _("Controllers"));
-    notebook_->AddPage(build_job_run_page(notebook_), _("Job run"));
+    job_run_page_ = build_job_run_page(notebook_);
+    notebook_->AddPage(job_run_page_, _("Job run"));
+    notebook_->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, [this](wxBookCtrlEvent& event) {
+        if (notebook_->GetCurrentPage() == job_run_page_) run_element();
+        event.Skip();
+    });
 
     main_split_->SplitVertically(left, work_split_, left->GetBestSize().x + 12);
     work_split_->SplitVertically(panel_scroller_, notebook_, 380);
@@ -155,7 +164,8 @@ MainFrame::MainFrame(PluginHost& host, wxConfigBase* settings)
         if (event.IsShown()) WindowSettings::laid_out();
         event.Skip();
     });
-    element_list_->Bind(wxEVT_LISTBOX, &MainFrame::OnListSelect, this);
+    element_list_->show_job(job_.get());
+    element_list_->Bind(wxEVT_LIST_ITEM_SELECTED, &MainFrame::OnListSelect, this);
     packet_fields_->Bind(wxEVT_LIST_ITEM_SELECTED, &MainFrame::OnFieldSelected, this);
     packet_fields_->Bind(wxEVT_LIST_ITEM_DESELECTED, [this](wxListEvent&) { packet_hex_->mark_field(0, 0); });
 
@@ -240,12 +250,13 @@ wxWindow* MainFrame::build_left(wxWindow* parent) {
     name->SetFont(name->GetFont().Bold());
     header->Add(name, 0, wxALIGN_CENTER_VERTICAL);
     sizer->Add(header, 0, wxALL, 6);
-    auto* description = new wxStaticText(panel, wxID_ANY, wxString::FromUTF8(type.description));
+    // The plug-in's own description, in the window's language where the catalog has it.
+    auto* description = new wxStaticText(panel, wxID_ANY, wxGetTranslation(wxString::FromUTF8(type.description)));
     description->Wrap(190);
     sizer->Add(description, 0, wxLEFT | wxRIGHT | wxBOTTOM, 6);
 
     sizer->Add(new wxStaticText(panel, wxID_ANY, _("Elements")), 0, wxLEFT | wxRIGHT | wxBOTTOM, 6);
-    element_list_ = new wxListBox(panel, wxID_ANY, wxDefaultPosition, wxSize(190, 120));
+    element_list_ = new ElementList(panel, wxSize(190, 120));
     sizer->Add(element_list_, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
     auto* buttons = new wxGridSizer(2, 2, 4, 4);
     new_button_ = new wxButton(panel, ID_NEW, _("New"));
@@ -315,15 +326,7 @@ wxWindow* MainFrame::build_job_run_page(wxWindow* parent) {
 
 bool MainFrame::has_unsaved_changes() const { return job_->changed(); }
 
-void MainFrame::refresh_list() {
-    const auto& elements = job_->elements();
-    wxArrayString names;
-    for (size_t row = 0; row < elements.size(); ++row)
-        names.Add((job_->element_changed(row) ? "* " : "") + wxString::FromUTF8(elements[row]->name));
-    if (element_list_->GetStrings() != names) element_list_->Set(names);
-    const int row = static_cast<int>(job_->shown_row());
-    if (row != element_list_->GetSelection()) element_list_->SetSelection(row);
-}
+void MainFrame::refresh_list() { element_list_->refresh(); }
 
 void MainFrame::refresh_views() {
     // A panel that shows no element would take clicks that store nowhere.
@@ -344,9 +347,11 @@ void MainFrame::refresh_views() {
     const std::string& path = job_->path();
     SetTitle(wxString("vaxo-workbench") + (path.empty() ? "" : " - " + wxString::FromUTF8(path)) +
              (has_unsaved_changes() ? " *" : ""));
-    SetStatusText(with_values(_("%1 elements, %2 controllers"),
-                              {wxString::Format("%zu", host_.elements().size()),
-                               wxString::Format("%zu", host_.controllers().size())}));
+    const size_t elements = host_.elements().size(), controllers = host_.controllers().size();
+    SetStatusText(with_values(wxPLURAL("%1 element", "%1 elements", elements), {wxString::Format("%zu", elements)}) +
+                  ", " +
+                  with_values(wxPLURAL("%1 controller", "%1 controllers", controllers),
+                              {wxString::Format("%zu", controllers)}));
 }
 
 PacketRun MainFrame::refresh_packet(DecodedImage& image) {
@@ -368,7 +373,10 @@ PacketRun MainFrame::refresh_packet(DecodedImage& image) {
 
     const DecodedField* pulse = find_field(image, "pulse_flags");
     const bool pulse_on = pulse && !pulse->values.empty() && (pulse->values[0] & 1);
-    job_run_view_->update(*job_, selected ? &run : nullptr, pulse_on);
+    // The job run is worked out while its tab is in view only (and for its
+    // picture): a hidden tab costs an edit nothing, however long the job.
+    if (job_run_wanted_ || notebook_->GetCurrentPage() == job_run_page_)
+        job_run_view_->update(*job_, selected ? &run : nullptr, pulse_on);
     std::vector<VirtualOutput> outputs;
     if (selected && run.info.status == VAXO_OK) {
         const Controller* controller = nullptr;
@@ -427,6 +435,7 @@ bool MainFrame::rename_element(const std::string& name) {
 }
 
 bool MainFrame::select_element(int row) {
+    commit_typing();  // a click on the list or the job run leaves the panel's focus only afterwards
     if (row < 0 || !job_->show(static_cast<size_t>(row))) return false;
     refresh_views();
     return true;
@@ -448,18 +457,18 @@ void MainFrame::show_packet(const PacketRun& run, const std::vector<PacketField>
         uint32_t at, size;
     };
     std::vector<Row> rows = {
-        {"", "status", wxString::Format("%d", run.info.status), 0, 0},
-        {"", "controller", wxString::Format("%u", run.info.controller), 0, 0},
-        {"", "code", wxString::Format("%d", run.info.code), 0, 0},
+        {"", _("status"), wxString::Format("%d", run.info.status), 0, 0},
+        {"", _("controller"), wxString::Format("%u", run.info.controller), 0, 0},
+        {"", _("code"), wxString::Format("%d", run.info.code), 0, 0},
     };
     if (run.info.status == VAXO_OK) {
-        rows.push_back({"", "flags", wxString::Format("0x%08X", run.info.flags), 0, 0});
+        rows.push_back({"", _("flags"), wxString::Format("0x%08X", run.info.flags), 0, 0});
         for (const PacketField& field : fields) {
             const PacketFieldLayout& layout = *field.layout;
             const std::vector<int64_t> values(field.values.begin(), field.values.end());
             const std::string shown = layout.is_text ? "\"" + escape_text(field.text) + "\""
                                                      : format_values(layout.name, layout.width, values);
-            rows.push_back({wxString::Format("%u", layout.offset), layout.name, wxString::FromUTF8(shown),
+            rows.push_back({wxString::Format("%u", layout.offset), wxGetTranslation(layout.name), wxString::FromUTF8(shown),
                             layout.offset, uint32_t{layout.width} * layout.count});
         }
     }
@@ -561,6 +570,9 @@ bool MainFrame::export_image(const std::string& path, std::string& error) {
 }
 
 bool MainFrame::export_run_picture(const std::string& path, std::string& error) {
+    job_run_wanted_ = true;
+    run_element();
+    job_run_wanted_ = false;
     return save_timeline_picture(job_run_view_->run(), job_run_view_->selected(), path, error);
 }
 
@@ -648,8 +660,8 @@ void MainFrame::OnRun(wxCommandEvent&) {
     run_element();
 }
 
-void MainFrame::OnListSelect(wxCommandEvent& event) {
-    if (event.GetSelection() != job_->shown_row()) select_element(event.GetSelection());
+void MainFrame::OnListSelect(wxListEvent& event) {
+    if (event.GetIndex() != job_->shown_row()) select_element(static_cast<int>(event.GetIndex()));
 }
 
 void MainFrame::OnOpen(wxCommandEvent&) {
