@@ -206,12 +206,12 @@ const IniEntry* IniGroup::find(std::string_view key) const {
 
 bool is_utf8(std::string_view text, size_t* bad_at) {
     for (size_t i = 0; i < text.size();) {
-        // Runs of ASCII, the bulk of any of our files, eight bytes at a time.
-        if (i + 8 <= text.size()) {
-            uint64_t word;
-            std::memcpy(&word, text.data() + i, 8);
-            if (!(word & 0x8080808080808080ull)) {
-                i += 8;
+        // Runs of ASCII, the bulk of any of our files, 32 bytes at a time.
+        if (i + 32 <= text.size()) {
+            uint64_t words[4];
+            std::memcpy(words, text.data() + i, 32);
+            if (!((words[0] | words[1] | words[2] | words[3]) & 0x8080808080808080ull)) {
+                i += 32;
                 continue;
             }
         }

@@ -31,14 +31,30 @@ constexpr HexPairs kHexPairs;
 
 size_t hex_length(size_t bytes) { return bytes ? 2 * bytes + (bytes - 1) / kHexGroup : 0; }
 
-// Appends the bytes in hexadecimal, a blank after every kHexGroup bytes but the last.
+uint64_t digit_pair(uint8_t byte) {
+    uint16_t pair;
+    std::memcpy(&pair, kHexPairs.digits[byte], 2);
+    return pair;
+}
+
+// Appends the bytes in hexadecimal, a blank after every kHexGroup bytes but
+// the last. A group's four digits and its blank go out as one eight-byte
+// store while at least one more group follows, which overwrites the three
+// bytes over; the last groups are written digit pair by digit pair.
 void append_hex(std::string& out, const std::vector<uint8_t>& bytes) {
+    static_assert(kHexGroup == 2, "a group is two bytes: four digits and a blank");
     const size_t at = out.size();
     out.resize(at + hex_length(bytes.size()));
     char* to = &out[at];
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        if (i && i % kHexGroup == 0) *to++ = ' ';
-        std::memcpy(to, kHexPairs.digits[bytes[i]], 2);
+    const uint8_t* from = bytes.data();
+    const uint8_t* const end = from + bytes.size();
+    for (; end - from >= 4; from += 2, to += 5) {
+        const uint64_t group = digit_pair(from[0]) | digit_pair(from[1]) << 16 | uint64_t{' '} << 32;
+        std::memcpy(to, &group, 8);
+    }
+    for (int k = 0; from < end; ++from, ++k) {
+        if (k == 2) *to++ = ' ';
+        std::memcpy(to, kHexPairs.digits[*from], 2);
         to += 2;
     }
 }
@@ -145,6 +161,7 @@ bool read_body(const IniDocument& document, size_t count, Job& job, std::string&
     size_t at = 1;
     for (; at + 1 < groups.size() && starts_with(groups[at].name, kControllersPrefix); ++at)
         controllers.push_back(&groups[at]);
+    job.elements.reserve(groups.size() - at);
     for (; at + 1 < groups.size(); ++at) {
         const IniGroup& group = groups[at];
         const std::string expected = kElementsPrefix + std::to_string(job.elements.size() + 1);
