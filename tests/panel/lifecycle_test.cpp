@@ -51,12 +51,16 @@ TEST_F(PanelTest, WithNoElementSelectedEventsChangeNothing) {
     choose(panel().controller_choice, 2);
     EXPECT_EQ(std::memcmp(&record(element), &before, kPersistedSize), 0);
     EXPECT_EQ(g_refresh_log.calls, 0);
+
+    vaxo_select(&element, 0, 1);  // the controls show the element again, not the clicks
+    EXPECT_FALSE(panel().analog10_check[0]->IsChecked());
+    EXPECT_EQ(panel().controller_choice->GetSelection(), 0);
 }
 
 TEST_F(PanelTest, AnElementCreatedWithoutAWindowLeavesThePanelWithTheShownElement) {
     HostInstance& shown = build({full_controller(0)});
     HostInstance windowless = make_host_instance(nullptr);
-    ASSERT_EQ(vaxo_create_instance(&windowless), 1);  // a packet to build, a job to read
+    ASSERT_EQ(vaxo_create_instance(&windowless), VAXO_OK);  // a packet to build, a job to read
     EXPECT_EQ(panel().current_instance, &shown);
 
     toggle(panel().digital8_check[0], true);

@@ -27,18 +27,12 @@ const TypedControl kControls[] = {
 
 }  // namespace
 
-class TypedTextTest : public RealInputTest {
+class TypedTextTest : public TwoElementTest {
 protected:
-    // A and B are in the window, A is shown; B has other values everywhere.
+    // B has other values than A everywhere.
     void SetUp() override {
-        RealInputTest::SetUp();
-        report({make_controller(0, kOutputs)});
-        a_ = &create();
-        b_ = &create();
-        for (HostInstance* element : {a_, b_}) {
-            record(*element).output_flags = kOutputs;
-            record(*element).pulse_flags = PULSE_ENABLED;
-        }
+        TwoElementTest::SetUp();
+        create_two(kOutputs);
         record(*b_).analog10_value[0] = 5;
         record(*b_).pulse_duration_us = 9000;
         std::strcpy(record(*b_).serial_text1, "B's");
@@ -60,8 +54,6 @@ protected:
         show(shown);
     }
 
-    HostInstance* a_ = nullptr;
-    HostInstance* b_ = nullptr;
 };
 
 TEST_F(TypedTextTest, IsStoredIntoItsOwnElementBeforeThePanelShowsAnotherOrGoes) {
@@ -82,7 +74,7 @@ TEST_F(TypedTextTest, IsStoredIntoItsOwnElementBeforeThePanelShowsAnotherOrGoes)
         {"select none", [] { vaxo_select(nullptr, 0, 1); }},
         {"create a new element and select it", [this] { show(create()); }},
         {"reset and rebuild the panel", [this] {
-             EXPECT_EQ(vaxo_reset_gui(), 9);
+             EXPECT_EQ(vaxo_reset_gui(), VAXO_RESET_DONE);
              rebuild(*a_);
          }},
     };
@@ -103,7 +95,7 @@ TEST_F(TypedTextTest, IsStoredIntoItsOwnElementBeforeThePanelShowsAnotherOrGoes)
     // A load into the shown element, then its selection: the typed value is
     // stored on top of what was loaded, as a later edit of it.
     type_for_a(kControls[0]);
-    ASSERT_EQ(vaxo_set_loaded_data(a_, static_cast<uint32_t>(image.size()), image.data()), 1);
+    ASSERT_EQ(vaxo_set_loaded_data(a_, static_cast<uint32_t>(image.size()), image.data()), VAXO_OK);
     show(*a_);
     EXPECT_EQ(record(*a_).analog10_value[0], 777);
     EXPECT_EQ(record(*a_).output_flags, 0u) << "the rest is the loaded image";

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <wx/checkbox.h>
-#include <wx/listbox.h>
 #include <wx/panel.h>
 #include <wx/spinctrl.h>
 #include <wx/uiaction.h>
@@ -29,6 +28,22 @@ int64_t laser_value(MainFrame* frame, size_t row) {
 }
 
 bool starred(MainFrame* frame) { return frame->GetTitle().EndsWith(" *"); }
+
+// Types `value` into the panel's one enabled spin and leaves it there: no Tab,
+// no Enter. The spin first shows 5, so the typed value is new to the element
+// whatever the template left.
+void type_without_committing(MainFrame* frame, int value) {
+    wxSpinCtrl* spin = nullptr;
+    for (wxWindow* child : frame->host_window()->GetChildren())
+        if (auto* s = dynamic_cast<wxSpinCtrl*>(child); s && s->IsEnabled()) spin = s;
+    ASSERT_NE(spin, nullptr);
+    spin->SetFocus();
+    ASSERT_TRUE(pump_until([&] { return wxWindow::FindFocus() == spin; }, 500));
+    spin->SetValue(5);
+    spin->SetSelection(-1, -1);
+    wxUIActionSimulator().Text(std::to_string(value).c_str());
+    pump_until(nullptr, 100);
+}
 
 TEST_F(WindowTest, KeysUndoAndRedoAPanelEditAndTheStarFollowsTheHistory) {
     open();
@@ -84,16 +99,7 @@ TEST_F(WindowTest, AValueTypedWithoutTabGoesWithTheCommandThatFollows) {
         ASSERT_TRUE(frame_->save_job(scratch("typed.vxjob"), error)) << error;
         ASSERT_FALSE(frame_->has_unsaved_changes());
 
-        wxSpinCtrl* spin = nullptr;
-        for (wxWindow* child : frame_->host_window()->GetChildren())
-            if (auto* s = dynamic_cast<wxSpinCtrl*>(child); s && s->IsEnabled()) spin = s;
-        ASSERT_NE(spin, nullptr);
-        spin->SetFocus();
-        ASSERT_TRUE(pump_until([&] { return wxWindow::FindFocus() == spin; }, 500));
-        spin->SetValue(5);  // not what the template may have left: the typed value is new
-        spin->SetSelection(-1, -1);
-        wxUIActionSimulator().Text(std::to_string(c.typed).c_str());
-        pump_until(nullptr, 100);
+        type_without_committing(frame_, c.typed);
         ASSERT_FALSE(frame_->has_unsaved_changes()) << "typing alone already stored the value";
 
         save_questions.clear();
@@ -106,6 +112,27 @@ TEST_F(WindowTest, AValueTypedWithoutTabGoesWithTheCommandThatFollows) {
         delete frame_.get();
     }
     std::remove(scratch("typed.vxjob").c_str());
+}
+
+TEST_F(WindowTest, AClickOnARowShowsItsElementAndWhatWasTypedStaysWithTheElementBefore) {
+    open();
+    frame_->new_job();
+    check(frame_, check_box(frame_, "Laserport 1 (8 Bit)"));
+    frame_->new_element();
+    ASSERT_TRUE(frame_->select_element(0));
+    type_without_committing(frame_, 74);
+
+    ElementList* list = frame_->element_list();
+    wxRect row;
+    ASSERT_TRUE(list->GetItemRect(1, row));
+    wxUIActionSimulator sim;
+    sim.MouseMove(list->ClientToScreen(row.GetPosition() + row.GetSize() / 2));
+    pump_until(nullptr, 20);
+    sim.MouseClick();
+    ASSERT_TRUE(pump_until([&] { return frame_->job().shown_row() == 1; })) << "the click did not show the row";
+    EXPECT_EQ(list->GetSelection(), 1);
+    EXPECT_EQ(laser_value(frame_, 0), 74);
+    EXPECT_NE(laser_value(frame_, 1), 74);
 }
 
 TEST_F(WindowTest, AnUntouchedWindowQuitsWithoutAQuestionAndNewJobAsksFirst) {
