@@ -46,25 +46,39 @@ void JobRunView::rebuild(JobModel& job) {
 }
 
 void JobRunView::update(JobModel& job, const PacketRun* shown_run, bool shown_pulse_on) {
+    job_ = &job;
     const long shown = job.shown_row();
-    if (shown >= 0 && shown_run) effects_[job.id_at(static_cast<size_t>(shown))] = step_effect(*shown_run, shown_pulse_on);
+    if (shown >= 0 && shown_run) {
+        effects_[job.id_at(static_cast<size_t>(shown))] = step_effect(*shown_run, shown_pulse_on);
+        reloaded_.push_back(static_cast<size_t>(shown));
+    }
+    selected_ = shown;
+    stale_ = true;
+    // A hidden tab catches up when it is shown.
+    if (IsShownOnScreen()) bring_up_to_date();
+    Refresh();
+}
+
+void JobRunView::bring_up_to_date() {
+    if (!stale_ || !job_) return;
+    JobModel& job = *job_;
     if (list_changed_ || run_.size() != job.elements().size()) {
         rebuild(job);
     } else {
         for (size_t row : reloaded_)
             if (row < run_.size()) run_.replace(row, job.elements()[row]->name, effect_of(job, row));
-        if (shown >= 0 && shown_run) {
-            const size_t row = static_cast<size_t>(shown);
-            run_.replace(row, job.elements()[row]->name, effect_of(job, row));
-        }
     }
     list_changed_ = false;
     reloaded_.clear();
-    selected_ = shown;
+    stale_ = false;
     rows_ = timeline_rows(run_);
     if (selected_ >= 0) show_column(static_cast<size_t>(selected_));
     update_scrollbars();
-    Refresh();
+}
+
+const JobRun& JobRunView::run() {
+    bring_up_to_date();
+    return run_;
 }
 
 size_t JobRunView::visible_columns() const {
@@ -116,6 +130,7 @@ wxRect JobRunView::column_rect(size_t k) const {
 }
 
 void JobRunView::OnPaint(wxPaintEvent&) {
+    bring_up_to_date();
     wxAutoBufferedPaintDC dc(this);
     TimelineView view;
     view.first_column = first_column_;
