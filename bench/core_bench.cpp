@@ -1,9 +1,7 @@
 // Save, load and packet through the plug-in's exports, each against the plain
 // memory work it cannot avoid; how a packet grows with the elements alive; the
-// memory an element takes; a job of 10,000 elements through the workbench's
-// job code against reading and writing the same bytes.
+// memory an element takes.
 #include <malloc.h>
-#include <unistd.h>
 
 #include <clocale>
 #include <cstdio>
@@ -17,7 +15,6 @@
 
 #include "bench/bench_support.h"
 #include <vaxo/qelt.h>
-#include "hostside/formats/job_file.h"
 
 namespace {
 
@@ -71,13 +68,24 @@ const std::string kMarkerText = [] {
     while (text.size() < 200) text += "[CR][LF]";
     return text;
 }();
+// What users type: a letter of the Latin-1 range the panel stores as one byte
+// of 0x80 or above, among letters or markers, and brackets of no marker.
+const std::string kLongTextWithHighByte = kLongText.substr(0, 100) + "\xE9" + kLongText.substr(101);
+const std::string kMarkerTextWithHighByte = kMarkerText.substr(0, 100) + "\xB0" + kMarkerText.substr(101);
+const std::string kBracketText(200, '[');
 
-void memcpy_image(benchmark::State& state) {
-    std::vector<uint8_t> from = image_with(1, kShortText, kShortText), to(kImageSize);
+// What any save or load does at the least: the image's 472 bytes copied. The
+// C library's memcpy between 64-byte aligned buffers, the size hidden from the
+// compiler, is the fastest known copy; a copy the compiler inlines for a size
+// it knows measured several times slower.
+void image_copy_floor(benchmark::State& state) {
+    alignas(64) static uint8_t from[kImageSize], to[kImageSize];
+    const std::vector<uint8_t> image = image_with(1, kShortText, kShortText);
+    std::memcpy(from, image.data(), kImageSize);
+    size_t size = kImageSize;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(from.data());
-        std::memcpy(to.data(), from.data(), kImageSize);
-        benchmark::DoNotOptimize(to.data());
+        benchmark::DoNotOptimize(size);
+        std::memcpy(to, from, size);
         benchmark::ClobberMemory();
     }
 }
@@ -94,16 +102,23 @@ void save(benchmark::State& state) {
     }
 }
 
-BenchBody load_of_version(uint8_t version) {
-    return [version](benchmark::State& state) {
+BenchBody load(std::vector<uint8_t> image) {
+    return [image](benchmark::State& state) {
         Elements element(1);
-        std::vector<uint8_t> image = image_with(1, kShortText, kShortText);
-        image[1] = version;
         for (auto _ : state) {
-            benchmark::DoNotOptimize(plugin().set_loaded_data(element.at(0), kImageSize, image.data()));
+            benchmark::DoNotOptimize(
+                plugin().set_loaded_data(element.at(0), static_cast<uint32_t>(image.size()), image.data()));
             benchmark::ClobberMemory();
         }
     };
+}
+
+// A version 1 image as old files hold it: 52 bytes, the fields every version has.
+std::vector<uint8_t> version1_image() {
+    std::vector<uint8_t> image = image_with(3, kShortText, kShortText);
+    image.resize(52);
+    image[0] = 0, image[1] = 1, image[2] = 0, image[3] = 52;
+    return image;
 }
 
 // What any packet costs: the block from the data-block library, every byte of
@@ -164,101 +179,6 @@ void memory_per_element(benchmark::State& state) {
     }
 }
 
-// A job of `count` elements with their images from the plug-in.
-Job make_job(int count) {
-        Job made;
-        Elements element(1);
-        for (int i = 0; i < count; ++i) {
-            const std::vector<uint8_t> image = image_with(i, kShortText, i % 2 ? kLongText : kShortText);
-            plugin().set_loaded_data(element.at(0), kImageSize, image.data());
-            uint32_t length = 0;
-            const uint8_t* saved = plugin().get_save_data(element.at(0), &length);
-            made.elements.push_back({"Element " + std::to_string(i + 1), std::vector<uint8_t>(saved, saved + length)});
-        }
-        return made;
-}
-
-std::string job_path(const char* name) {
-    const char* dir = std::getenv("TMPDIR");
-    return std::string(dir && *dir ? dir : "/tmp") + "/vaxo-bench-" + std::to_string(getpid()) + "-" + name;
-}
-
-std::string read_all(const std::string& path) {
-    std::string bytes;
-    FILE* file = std::fopen(path.c_str(), "rb");
-    char chunk[65536];
-    for (size_t n; file && (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;) bytes.append(chunk, n);
-    if (file) std::fclose(file);
-    return bytes;
-}
-
-void write_all(const std::string& path, const std::string& bytes) {
-    const std::string temporary = path + ".tmp";
-    FILE* file = std::fopen(temporary.c_str(), "wb");
-    std::fwrite(bytes.data(), 1, bytes.size(), file);
-    std::fclose(file);
-    std::rename(temporary.c_str(), path.c_str());
-}
-
-BenchBody job_save(int count) {
-    return [count](benchmark::State& state) {
-        const Job job = make_job(count);
-        const std::string path = job_path("save.job");
-        std::string error;
-        for (auto _ : state)
-            if (!save_job(path, job, error)) state.SkipWithError(error.c_str());
-        std::remove(path.c_str());
-    };
-}
-
-BenchBody job_load(int count) {
-    return [count](benchmark::State& state) {
-        const std::string path = job_path("load.job");
-        std::string error;
-        save_job(path, make_job(count), error);
-        for (auto _ : state) {
-            Job job;
-            if (!load_job(path, job, error) || job.elements.size() != static_cast<size_t>(count))
-                state.SkipWithError("job not read");
-            benchmark::DoNotOptimize(job.elements.data());
-        }
-        std::remove(path.c_str());
-    };
-}
-
-// The same bytes the job code writes, written and read whole.
-std::string job_bytes(int count) {
-    const std::string path = job_path("bytes.job");
-    std::string error;
-    save_job(path, make_job(count), error);
-    std::string bytes = read_all(path);
-    std::remove(path.c_str());
-    return bytes;
-}
-
-BenchBody raw_write(int count) {
-    return [count](benchmark::State& state) {
-        const std::string bytes = job_bytes(count), path = job_path("raw.job");
-        for (auto _ : state) write_all(path, bytes);
-        std::remove(path.c_str());
-    };
-}
-
-BenchBody raw_read(int count) {
-    return [count](benchmark::State& state) {
-        const std::string path = job_path("raw.job");
-        write_all(path, job_bytes(count));
-        for (auto _ : state) benchmark::DoNotOptimize(read_all(path).size());
-        std::remove(path.c_str());
-    };
-}
-
-void register_job(int count, int repetitions = 0) {
-    const std::string name = "job of " + std::to_string(count) + " elements";
-    register_figure(name + ", save", 0, job_save(count), raw_write(count), repetitions);
-    register_figure(name + ", load", 0, job_load(count), raw_read(count), repetitions);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -266,21 +186,17 @@ int main(int argc, char** argv) {
     // Hosts run in the user's locale; texts go through its multibyte conversion.
     std::setlocale(LC_ALL, "C.UTF-8");
 
-    register_figure("save", 4, save, memcpy_image);
-    register_figure("load, version 7", 5, load_of_version(7), memcpy_image);
-    register_figure("load, version 1", 6, load_of_version(1), memcpy_image);
+    register_figure("save", 4, save, image_copy_floor);
+    register_figure("load, version 7", 5, load(image_with(1, kShortText, kShortText)), image_copy_floor);
+    register_figure("load, version 1 (a 52-byte image)", 6, load(version1_image()), image_copy_floor);
     register_figure("packet, default texts (1 element alive)", 2, packet(1, ""), block_floor);
     register_figure("packet, two 200-character texts", 3, packet(1, kLongText), block_floor);
+    register_figure("packet, 200 characters with a byte >= 0x80", 3, packet(1, kLongTextWithHighByte), block_floor);
     register_figure("packet, 200 characters of markers", 5, packet(1, kMarkerText), block_floor);
+    register_figure("packet, markers with a byte >= 0x80", 5, packet(1, kMarkerTextWithHighByte), block_floor);
+    register_figure("packet, 200 x '[' (no marker)", 3, packet(1, kBracketText), block_floor);
     register_figure("packet, 100 elements alive", 0, packet(100, ""), block_floor);
     register_figure("packet, 10000 elements alive", 0, packet(10000, ""), block_floor);
     register_bytes_figure("memory per element", 1.1, memory_per_element);
-    // The job code's time grows faster than its bytes: 10,000 elements run once.
-    if (smoke_run(argc, argv)) {
-        register_job(100);
-    } else {
-        register_job(1000);
-        register_job(10000, 1);
-    }
     return run_benchmarks(argc, argv);
 }

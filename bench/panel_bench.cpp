@@ -81,6 +81,7 @@ public:
         pump_events(50);
     }
     ~HostPanel() {
+        if (other_) plugin().delete_instance(other_.get());
         plugin().delete_instance(host_.get());
         plugin().reset_gui();
         frame_->Destroy();
@@ -89,6 +90,26 @@ public:
 
     wxWindow* window() const { return window_; }
     HostInstance* host() const { return host_.get(); }
+
+    // Another element in the same window, with values and texts of its own;
+    // made without taking the panel from the one shown.
+    HostInstance* other() {
+        if (!other_) {
+            other_ = std::make_unique<HostInstance>(blank_host_instance(window_));
+            plugin().create_instance(other_.get());
+            plugin().set_refresh_callback(other_.get(), ignore_refresh);
+            std::vector<uint8_t> image = element_image();
+            image[8] = 200;                    // laser value 1
+            image[12] = 0x01, image[13] = 0x23;  // analogue 10 output 1
+            image[30] = 0x5A;                  // digital 8 output 1
+            image[60] = 1;                     // the second controller
+            std::memcpy(&image[68], "Laser on[CR]", 12);
+            plugin().set_loaded_data(other_.get(), static_cast<uint32_t>(image.size()), image.data());
+            plugin().select(host_.get(), 0, 1);
+            pump_events(10);
+        }
+        return other_.get();
+    }
 
     wxCheckBox* check_box(const wxString& label) const {
         for (wxCheckBox* box : panel_check_boxes(window_))
@@ -110,6 +131,7 @@ private:
     wxFrame* frame_;
     wxPanel* window_;
     std::unique_ptr<HostInstance> host_;
+    std::unique_ptr<HostInstance> other_;
 };
 
 // What the toolkit shows of every control below a window. The user's own
@@ -120,14 +142,18 @@ struct ControlState {
     wxString label;  // buttons only
     bool ticked;     // check boxes only
     int selection;   // combo boxes only
+    int number;      // spins only
+    wxString text;   // text fields only
 };
 
 void collect_states(wxWindow* parent, std::vector<ControlState>& states) {
     for (wxWindow* child : parent->GetChildren()) {
-        ControlState state{child, child->IsThisEnabled(), {}, false, -1};
+        ControlState state{child, child->IsThisEnabled(), {}, false, -1, 0, {}};
         if (auto* button = dynamic_cast<wxButton*>(child)) state.label = button->GetLabel();
         if (auto* box = dynamic_cast<wxCheckBox*>(child)) state.ticked = box->GetValue();
         if (auto* combo = dynamic_cast<wxComboBox*>(child)) state.selection = combo->GetSelection();
+        if (auto* spin = dynamic_cast<wxSpinCtrl*>(child)) state.number = spin->GetValue();
+        if (auto* field = dynamic_cast<wxTextCtrl*>(child)) state.text = field->GetValue();
         states.push_back(state);
         collect_states(child, states);
     }
@@ -155,6 +181,14 @@ std::vector<Change> changes_between(const std::vector<ControlState>& before, con
         if (before[i].label != after[i].label) {
             const wxString label = after[i].label;
             changes.push_back([window, label] { window->SetLabel(label); });
+        }
+        if (before[i].number != after[i].number) {
+            const int number = after[i].number;
+            changes.push_back([window, number] { static_cast<wxSpinCtrl*>(window)->SetValue(number); });
+        }
+        if (before[i].text != after[i].text) {
+            const wxString text = after[i].text;
+            changes.push_back([window, text] { static_cast<wxTextCtrl*>(window)->ChangeValue(text); });
         }
     }
     return changes;
@@ -186,7 +220,7 @@ Step choose_and_notify(wxComboBox* combo, int entry) {
 
 // A cycle of steps that brings the panel back where it started; one
 // iteration runs the whole cycle.
-using CycleOf = std::function<std::vector<Step>(const HostPanel&)>;
+using CycleOf = std::function<std::vector<Step>(HostPanel&)>;
 
 BenchBody events(PanelSize size, CycleOf cycle_of) {
     return [size, cycle_of](benchmark::State& state) {
@@ -231,7 +265,7 @@ void register_events(const std::string& name, double goal, PanelSize size, Cycle
 }
 
 // X -> 0 -> 1 -> X on one bit of digital 8-bit output 1.
-std::vector<Step> bit_click_cycle(const HostPanel& panel) {
+std::vector<Step> bit_click_cycle(HostPanel& panel) {
     const BitGroupView group = panel.bit_group("Digital 1 (8 Bit)");
     if (group.buttons.size() != 8) return {};
     wxButton* button = group.buttons[3];
@@ -239,22 +273,30 @@ std::vector<Step> bit_click_cycle(const HostPanel& panel) {
     return {click, click, click};
 }
 
-std::vector<Step> group_toggle_cycle(const HostPanel& panel) {
+std::vector<Step> group_toggle_cycle(HostPanel& panel) {
     const BitGroupView group = panel.bit_group("Digital 1 (8 Bit)");
     if (!group.check) return {};
     return {tick_and_notify(group.check), tick_and_notify(group.check)};
 }
 
-std::vector<Step> value_toggle_cycle(const HostPanel& panel) {
+std::vector<Step> value_toggle_cycle(HostPanel& panel) {
     wxCheckBox* box = panel.check_box("Analogue 1 (10 Bit)");
     if (!box) return {};
     return {tick_and_notify(box), tick_and_notify(box)};
 }
 
-std::vector<Step> controller_switch_cycle(const HostPanel& panel) {
+std::vector<Step> controller_switch_cycle(HostPanel& panel) {
     wxComboBox* combo = panel.controller_choice();
     if (!combo) return {};
     return {choose_and_notify(combo, 1), choose_and_notify(combo, 2), choose_and_notify(combo, 0)};
+}
+
+// The host shows another element and then the first again, as a click on
+// another row of its list does.
+std::vector<Step> element_switch_cycle(HostPanel& panel) {
+    HostInstance* const first = panel.host();
+    HostInstance* const second = panel.other();
+    return {[second] { plugin().select(second, 0, 1); }, [first] { plugin().select(first, 0, 1); }};
 }
 
 // How a window tree was built: each control's kind, parent and label.
@@ -354,6 +396,7 @@ int main(int argc, char** argv) {
     register_events("8-bit group toggle, 1 section", 0, PanelSize::one_section, group_toggle_cycle);
     register_events("value check box toggle, full panel", 1.5, PanelSize::full, value_toggle_cycle);
     register_events("controller switch, full panel", 1.5, PanelSize::full, controller_switch_cycle);
+    register_events("element switch, full panel", 1.5, PanelSize::full, element_switch_cycle);
     register_figure("full panel build", 1.5, panel_build, bare_build);
     const int result = run_benchmarks(argc, argv);
     wxTheApp->OnExit();

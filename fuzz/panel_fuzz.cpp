@@ -318,12 +318,13 @@ HostInstance* new_element(FuzzInput& in) {
     std::memset(host.get(), 0, sizeof(HostInstance));
     host->parent_window = g_window;
     host->refresh_context = 0x1000 + g_elements.size() * 0x10001ull + in.byte();
+    const bool builds_panel = g_window->GetChildren().empty();  // only then is it bound
     const int32_t status = vaxo_create_instance(host.get());
     FUZZ_CHECK(status == VAXO_OK);
     if (in.byte() < 224) vaxo_set_refresh_callback(host.get(), on_refresh);
     g_elements.push_back(std::move(host));
-    g_bound = g_elements.back().get();
-    return g_bound;
+    if (builds_panel) g_bound = g_elements.back().get();
+    return g_elements.back().get();
 }
 
 // ---- Steps ---------------------------------------------------------------------

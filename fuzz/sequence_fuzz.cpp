@@ -156,8 +156,7 @@ void create(Model& model, FuzzInput& in) {
     element.callback = nullptr;
     element.held = nullptr;
     expect_fresh(element);
-    model.panel = true;
-    model.bound = element.host.get();
+    model.panel = true;  // bare: windowless elements build no panel, and so bind none
 }
 
 void remove(Model& model, Element& element) {

@@ -63,9 +63,11 @@ VAXO_EXPORT int32_t vaxo_create_instance(HostInstance* instance) noexcept {
 
     // From here on a failure leaves the record attached, as a failed controller
     // allocation always did; the host frees it with vaxo_delete_instance.
+    // The panel is bound to the new element only when it is built for it: an
+    // element made without a window (to build a packet, while reading a job)
+    // must not take the panel from the element it shows.
     try {
         if (!g_panel) g_panel = new EventHandler;
-        g_panel->current_instance = instance;
         if (instance->parent_window && instance->parent_window->GetChildren().empty())
             return create_panel(instance);
         return VAXO_OK;
@@ -75,31 +77,44 @@ VAXO_EXPORT int32_t vaxo_create_instance(HostInstance* instance) noexcept {
 }
 
 VAXO_EXPORT int32_t vaxo_delete_instance(HostInstance* instance) noexcept {
-    // A panel still bound to this element must not reach the freed record.
-    if (g_panel && g_panel->current_instance == instance) g_panel->current_instance = nullptr;
+    // A panel still bound to this element must not reach the freed record; what
+    // was typed for it goes with it.
+    if (g_panel && g_panel->current_instance == instance) {
+        g_panel->current_instance = nullptr;
+        g_panel->typed_controls = 0;
+    }
     delete record_of(instance);
     return VAXO_OK;
 }
 
 VAXO_EXPORT void vaxo_select(HostInstance* instance, uint32_t select_flags, uint8_t selected) noexcept {
-    if (!instance) {
-        if (g_panel) g_panel->current_instance = nullptr;
-        return;
-    }
     try {
+        // What the user typed belongs to the element it was typed for. The
+        // refresh callback this may call can reset the panel: g_panel is read
+        // again afterwards.
+        if (g_panel && (instance != g_panel->current_instance || selected == VAXO_SELECTED)) g_panel->CommitTypedText();
+        if (!instance) {
+            if (g_panel) g_panel->current_instance = nullptr;
+            return;
+        }
         // A controller whose panel went with its window (or whose build failed)
         // builds afresh, as one after a reset would.
         const bool needs_panel = !g_panel || g_panel->panel_lost;
         if (needs_panel && instance->parent_window && selected == VAXO_SELECTED) create_panel(instance);
         if (g_panel) g_panel->current_instance = instance;
         if (!instance->parent_window || selected != VAXO_SELECTED) return;
-        show_element(instance, select_flags);
+        if (g_panel && in_refresh_callback()) g_panel->ShowLater(instance, select_flags);
+        else show_element(instance, select_flags);
     } catch (...) {
         // Nothing to report: the panel shows what it could and edits nothing meanwhile.
     }
 }
 
 VAXO_EXPORT int32_t vaxo_reset_gui(void) noexcept {
+    try {
+        if (g_panel) g_panel->CommitTypedText();  // may call the host, which may reset first
+    } catch (...) {
+    }
     g_capability_flags = 0;
     delete g_panel;
     g_panel = nullptr;
@@ -139,17 +154,8 @@ VAXO_EXPORT int32_t vaxo_get_bin_value(HostInstance* instance, uint32_t* flags_o
     if (!record) return VAXO_OUT_OF_MEMORY;  // no record, no controller to report
     *controller_out = record->controller_index;
     *code_out = VAXO_STREAM_CODE;
-    const bool outstanding = record->output_packet != nullptr;
-    PacketResult result;
-    try {
-        result = build_output_packet(*record);
-    } catch (...) {
-        // The block was taken before the texts were converted: give it back, so
-        // the next call starts over and the host never sees a half-filled packet.
-        // (A packet the host still holds is never this call's to free.)
-        if (!outstanding) release_output_packet(*record);
-        return VAXO_OUT_OF_MEMORY;
-    }
+    // Filling the block takes no memory: the texts go out as stored bytes.
+    const PacketResult result = build_output_packet(*record);
     if (result == PacketResult::done) {
         *flags_out = VAXO_PACKET_FLAGS;
         *packet_out = record->output_packet;

@@ -44,6 +44,18 @@ OutputPacket* expect_packet(CheckContext& context, Element& element, const Bytes
     return r.packet;
 }
 
+// A typed text in a UTF-8 host: printable ASCII with a letter or sign of
+// several bytes in it, so that the whole text is valid UTF-8 and a locale's
+// conversion could decode it. The packet must carry the bytes as stored.
+void put_utf8_letter(CheckContext& context, Bytes& image, const char* text_field) {
+    static const char* const kLetters[] = {"\xC3\xA9", "\xC3\xBC", "\xE2\x82\xAC", "\xF0\x9F\x98\x80"};
+    const char* letter = kLetters[context.random(4)];
+    const size_t length = image_text(image, text_field).size(), size = std::strlen(letter);
+    if (length < size) return;
+    std::memcpy(&image[image_offset(text_field) + context.random(static_cast<uint32_t>(length - size + 1))], letter,
+                size);
+}
+
 }  // namespace
 
 void check_packets(CheckContext& context) {
@@ -132,7 +144,9 @@ void check_packet_locales(CheckContext& context) {
     const int rounds = context.scaled(100);
     int packets = 0;
     for (int n = 0; n < rounds && context.failures() == 0; ++n) {
-        const Bytes image = reference_save(random_image(context, true));
+        Bytes image = random_image(context, true);
+        for (const char* field : {"serial_text1", "serial_text2"}) put_utf8_letter(context, image, field);
+        image = reference_save(image);
         host.load(*element, image);
         for (const char* name : {"C", "C.UTF-8", "de_DE.UTF-8"}) {
             std::setlocale(LC_ALL, name);

@@ -131,6 +131,11 @@ ControllerSet builtin_controllers() {
     };
 }
 
+bool check_controller_group(const IniDocument& document, const IniGroup& group, size_t label_at, std::string& error) {
+    Controller controller;
+    return read_one(document, group, label_at, controller, error);
+}
+
 bool read_controllers(const IniDocument& document, const std::vector<const IniGroup*>& groups, size_t label_at,
                       ControllerSet& set, std::string& error) {
     ControllerSet read;
@@ -160,7 +165,10 @@ bool load_controller_file(const std::string& path, ControllerSet& set, std::stri
 
 bool parse_controller_text(const std::string& text, const std::string& path, ControllerSet& set, std::string& error) {
     IniDocument document;
-    if (!parse_ini(text, path, document, error)) return false;
+    const auto check = [](const IniDocument& document, const IniGroup& group, std::string& error) {
+        return check_controller_group(document, group, 0, error);
+    };
+    if (!parse_ini(text, path, document, error, check)) return false;
     if (document.groups.empty()) {
         error = path + ": no controller groups (an empty controller set is an error)";
         return false;

@@ -33,6 +33,10 @@ bool load_controller_file(const std::string& path, ControllerSet& set, std::stri
 // The same for a file's text already read; `path` names it in the error.
 bool parse_controller_text(const std::string& text, const std::string& path, ControllerSet& set, std::string& error);
 
+// Checks one group as a controller on its own (its keys and values), as a
+// reader does before the rest of the file is read.
+bool check_controller_group(const IniDocument& document, const IniGroup& group, size_t label_at, std::string& error);
+
 // Reads `groups` of a parsed file as controllers, in their order; a label is
 // a group's name from `label_at` on (a job's groups are "controllers/LABEL").
 bool read_controllers(const IniDocument& document, const std::vector<const IniGroup*>& groups, size_t label_at,

@@ -23,13 +23,6 @@ std::string lower_letters(std::string_view text) {
     return out;
 }
 
-bool same_letters(std::string_view a, std::string_view b) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) {
-               return lower(x) == lower(y);
-           });
-}
-
 bool is_key_char(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
            c == '.';
@@ -71,8 +64,8 @@ size_t utf8_sequence_length(std::string_view text, size_t at) {
 
 class LineParser {
 public:
-    LineParser(const std::string& file, IniDocument& document, std::string& error)
-        : file_(file), document_(document), error_(error) {}
+    LineParser(const std::string& file, IniDocument& document, std::string& error, const IniGroupCheck& check)
+        : file_(file), document_(document), error_(error), check_(check) {}
 
     bool line(int number, std::string_view raw);
 
@@ -98,6 +91,7 @@ private:
     // element, so a repeat is looked up rather than searched for.
     std::unordered_map<std::string, size_t> group_index_;
     std::string& error_;
+    const IniGroupCheck& check_;
 };
 
 bool is_comment_or_nothing(std::string_view rest) {
@@ -131,7 +125,8 @@ bool LineParser::group(int number, std::string_view text) {
     if (!added)
         return fail(number, fmt::format("group repeated (first on line {})", document_.groups[earlier->second].line),
                     text, false);
-    document_.groups.push_back(IniGroup{std::string(name), number, {}});
+    if (check_ && !document_.groups.empty() && !check_(document_, document_.groups.back(), error_)) return false;
+    document_.groups.push_back(IniGroup{std::string(name), number, {}, {}});
     return true;
 }
 
@@ -145,9 +140,9 @@ bool LineParser::entry(int number, std::string_view text) {
         return fail(number, "a key is letters, digits, '_', '-' and '.'", text);
     if (document_.groups.empty()) return fail(number, "key before the first [group]", text);
     IniGroup& group = document_.groups.back();
-    for (const IniEntry& earlier : group.entries)
-        if (same_letters(earlier.key, key))
-            return fail(number, fmt::format("key repeated (first on line {})", earlier.line), text);
+    const auto [earlier, added] = group.key_index.emplace(lower_letters(key), group.entries.size());
+    if (!added)
+        return fail(number, fmt::format("key repeated (first on line {})", group.entries[earlier->second].line), text);
 
     std::string_view rest = trimmed(text.substr(equals + 1));
     std::string value;
@@ -191,9 +186,9 @@ bool LineParser::quoted(int number, std::string_view text, std::string& value, s
 }  // namespace
 
 const IniEntry* IniGroup::find(std::string_view key) const {
-    for (const IniEntry& entry : entries)
-        if (entry.key == key) return &entry;
-    return nullptr;
+    const auto found = key_index.find(lower_letters(key));
+    if (found == key_index.end() || entries[found->second].key != key) return nullptr;
+    return &entries[found->second];
 }
 
 bool is_utf8(std::string_view text, size_t* bad_at) {
@@ -208,12 +203,13 @@ bool is_utf8(std::string_view text, size_t* bad_at) {
     return true;
 }
 
-bool parse_ini(std::string_view text, const std::string& file, IniDocument& document, std::string& error) {
+bool parse_ini(std::string_view text, const std::string& file, IniDocument& document, std::string& error,
+               const IniGroupCheck& check) {
     IniDocument read;
     read.file = file;
     static constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
     if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(kByteOrderMark.size());
-    LineParser parser(file, read, error);
+    LineParser parser(file, read, error, check);
     int number = 1;
     while (!text.empty()) {
         const size_t end = text.find('\n');

@@ -15,8 +15,10 @@
 // a NUL byte and a line longer than kIniMaxLine are errors.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 constexpr size_t kIniMaxLine = 4096;  // bytes; an image's hex line takes about 1200
@@ -31,7 +33,11 @@ struct IniGroup {
     std::string name;
     int line = 0;
     std::vector<IniEntry> entries;
+    // Each key in lower case, with its index in `entries`: a group may hold
+    // many keys, and each is looked up, never searched for.
+    std::unordered_map<std::string, size_t> key_index;
 
+    // The entry whose key is exactly `key`.
     const IniEntry* find(std::string_view key) const;
 };
 
@@ -40,8 +46,15 @@ struct IniDocument {
     std::vector<IniGroup> groups;
 };
 
-// Parses `text`; false with `error` set ("FILE:LINE: [GROUP]: problem: 'text'").
-bool parse_ini(std::string_view text, const std::string& file, IniDocument& document, std::string& error);
+// What a reader checks of each group as soon as the next group starts: false
+// with `error` set stops the reading there. The last group, which a cut
+// file may leave incomplete, is the reader's to check after the parse.
+using IniGroupCheck = std::function<bool(const IniDocument& document, const IniGroup& group, std::string& error)>;
+
+// Parses `text`; false with `error` set ("FILE:LINE: [GROUP]: problem: 'text'")
+// at the first problem, the parser's or `check`'s.
+bool parse_ini(std::string_view text, const std::string& file, IniDocument& document, std::string& error,
+               const IniGroupCheck& check = nullptr);
 
 // "FILE:LINE: [GROUP] KEY" for messages about a parsed place; `key` may be null.
 std::string ini_place(const IniDocument& document, const IniGroup& group, const IniEntry* key = nullptr);

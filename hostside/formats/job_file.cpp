@@ -127,6 +127,43 @@ bool read_body(const IniDocument& document, size_t count, Job& job, std::string&
     return read_controllers(document, controllers, std::strlen(kControllersPrefix), job.controllers, error);
 }
 
+bool not_a_job(const std::string& path, std::string& error) {
+    error = path + ": not a workbench job (it does not start with [job] format=" + kFormatName + ")";
+    return false;
+}
+
+// The [job] group: format, version and the count of elements.
+bool read_head(const IniDocument& document, const IniGroup& head, size_t& count, std::string& error) {
+    if (head.name != "job" || !head.find("format") || head.find("format")->value != kFormatName)
+        return not_a_job(document.file, error);
+    if (!exact_keys(document, head, {"format", "version", "elements"}, error)) return false;
+    if (head.find("version")->value != kFormatVersion) {
+        error = ini_place(document, head, head.find("version")) + ": job format version '" +
+                head.find("version")->value + "' is not supported (this workbench reads version 1)";
+        return false;
+    }
+    if (!read_count(head.find("elements")->value, count)) {
+        error = ini_place(document, head, head.find("elements")) + ": '" + head.find("elements")->value +
+                "' is not a count";
+        return false;
+    }
+    return true;
+}
+
+// What is judged of a group as soon as the next one starts, so that a
+// mistake stops the reading there: the head, and each controller and element
+// on its own. Their order, the count and the images are judged after.
+bool check_closed_group(const IniDocument& document, const IniGroup& group, std::string& error) {
+    if (&group == &document.groups.front()) {
+        size_t count = 0;
+        return read_head(document, group, count, error);
+    }
+    if (starts_with(group.name, kControllersPrefix))
+        return check_controller_group(document, group, std::strlen(kControllersPrefix), error);
+    if (starts_with(group.name, kElementsPrefix)) return exact_keys(document, group, {"name", "image"}, error);
+    return true;
+}
+
 bool incomplete(const std::string& path, std::string& error) {
     error = path + ": the job is incomplete (cut short?): it does not end with [end] complete=yes";
     return false;
@@ -159,24 +196,11 @@ bool parse_job(const std::string& text, const std::string& path, Job& job, std::
     // was cut short, and its last line would only give a misleading error.
     if (text.back() != '\n') return incomplete(path, error);
     IniDocument document;
-    if (!parse_ini(text, path, document, error)) return false;
+    if (!parse_ini(text, path, document, error, check_closed_group)) return false;
     const std::vector<IniGroup>& groups = document.groups;
-    if (groups.empty() || groups[0].name != "job" || !groups[0].find("format") ||
-        groups[0].find("format")->value != kFormatName) {
-        error = path + ": not a workbench job (it does not start with [job] format=" + kFormatName + ")";
-        return false;
-    }
-    const IniGroup& head = groups[0];
-    if (!exact_keys(document, head, {"format", "version", "elements"}, error)) return false;
-    if (head.find("version")->value != kFormatVersion) {
-        error = ini_place(document, head, head.find("version")) + ": job format version '" +
-                head.find("version")->value + "' is not supported (this workbench reads version 1)";
-        return false;
-    }
     size_t count = 0;
-    if (!read_count(head.find("elements")->value, count)) {
-        error = ini_place(document, head, head.find("elements")) + ": '" + head.find("elements")->value +
-                "' is not a count";
+    if (groups.empty() || !read_head(document, groups[0], count, error)) {
+        if (groups.empty()) not_a_job(path, error);
         return false;
     }
     for (size_t i = 1; i < groups.size(); ++i) {

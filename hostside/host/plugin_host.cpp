@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <wx/bitmap.h>
 
 #include <vaxo/qelt.h>
@@ -85,8 +86,12 @@ Element* PluginHost::create_element(const std::string& name, wxWindow* window, i
 }
 
 void PluginHost::delete_element(Element* element) {
-    auto it = std::find_if(elements_.begin(), elements_.end(), [&](const auto& e) { return e.get() == element; });
-    if (it == elements_.end()) return;
+    // From the back: closing a job deletes its elements last first, and each
+    // is then found at once, so a close takes as long as the deletes.
+    const auto found =
+        std::find_if(elements_.rbegin(), elements_.rend(), [&](const auto& e) { return e.get() == element; });
+    if (found == elements_.rend()) return;
+    const auto it = std::next(found).base();
     const PluginActivity during("during vaxo_delete_instance");
     if (selected_ == element) {
         exports_.select(nullptr, 0, 0);  // no event may reach the freed record

@@ -29,7 +29,10 @@ JobModel::~JobModel() {
 }
 
 bool JobModel::start_new(const std::string& first_name, std::string& error) {
-    clear_elements();
+    // A panel of an earlier window was reset with its capabilities: the one
+    // built now learns them again.
+    const Job empty{controllers(), {}};
+    rebuild(empty, {}, -1, error);
     path_.clear();
     next_number_ = 1;
     forget_history();

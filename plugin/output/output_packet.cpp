@@ -1,70 +1,11 @@
 #include "plugin/output/output_packet.h"
 
-#include <langinfo.h>
-
-#include <cstdlib>
 #include <cstring>
-#include <cwchar>
-#include <wx/string.h>
 
 #include <vaxo/qelt.h>
-#include <vaxo/qeltwx.h>
 #include "plugin/record/big_endian.h"
 
 namespace {
-
-// The locale's multibyte conversion rejects some texts (bytes of 0x80 and above
-// in a UTF-8 or C locale). Such a text would go out empty and be lost, so it
-// widens one character per byte instead, as the panel stores it.
-std::wstring widen(const char* text, size_t n) {
-    const std::string narrow(text, n);
-    std::mbstate_t state{};
-    const char* src = narrow.c_str();
-    const size_t needed = std::mbsrtowcs(nullptr, &src, 0, &state);
-    if (needed != static_cast<size_t>(-1)) {
-        std::wstring wide(needed, L'\0');
-        src = narrow.c_str();
-        state = std::mbstate_t{};
-        std::mbsrtowcs(wide.data(), &src, needed, &state);
-        return wide;
-    }
-    std::wstring wide;
-    for (unsigned char c : narrow) wide += static_cast<wchar_t>(c);
-    return wide;
-}
-
-void replace_all(std::wstring& text, const std::wstring& marker, wchar_t with) {
-    for (size_t at = text.find(marker); at != std::wstring::npos; at = text.find(marker, at + 1))
-        text.replace(at, marker.size(), 1, with);
-}
-
-// Whether the current locale's multibyte conversion maps every byte below 0x80
-// to the character of the same code, as ASCII-based encodings do (and, say,
-// Shift_JIS, which maps 0x5C to the yen sign, does not).
-bool locale_keeps_ascii() {
-    const char* codeset = nl_langinfo(CODESET);
-    return std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "ANSI_X3.4-1968") == 0 ||
-           std::strncmp(codeset, "ISO-8859-", 9) == 0;
-}
-
-bool all_below_0x80(const char* text, size_t n) {
-    uint64_t seen = 0;
-    size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        uint64_t word;
-        std::memcpy(&word, text + i, 8);
-        seen |= word;
-    }
-    for (; i < n; ++i) seen |= static_cast<unsigned char>(text[i]);
-    return !(seen & 0x8080808080808080ull);
-}
-
-// Whether one of the eight bytes of `word` is '['.
-bool has_bracket(uint64_t word) {
-    constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
-    const uint64_t x = word ^ (kOnes * '[');
-    return (x - kOnes) & ~x & kHighs;
-}
 
 uint32_t four_bytes(const char* p) {
     uint32_t v;
@@ -72,36 +13,60 @@ uint32_t four_bytes(const char* p) {
     return v;
 }
 
-// The packet's text for a stored text of `n` bytes below 0x80: the markers
-// expanded in one pass, straight into the field, zero-terminated. It equals the
-// wide path below for such a text: widening changes no character, the two
-// markers cannot overlap, and the expanded text, never longer than the stored
-// one, fits the 200 characters the wide path writes.
-// Runs without a bracket go eight bytes at a time (the output never gets ahead
-// of the input, so a whole word stored at the output stays inside the field);
-// a run of markers goes marker by marker.
-void put_ascii_text(uint8_t* field, const char* text, size_t n) {
+// Sixteen bytes at a time, in the vector registers every target of the
+// compiler's vector extensions has (SSE2 on x86-64).
+using Block = unsigned char __attribute__((vector_size(16)));
+constexpr size_t kBlock = sizeof(Block);
+
+Block block_at(const char* p) {
+    Block b;
+    std::memcpy(&b, p, kBlock);
+    return b;
+}
+
+// A marker is a '[' with a ']' three bytes on. The offset of the first byte of
+// the block at `p` that may start one, or kBlock for none.
+size_t first_candidate(const char* p) {
+    const auto pairs = (block_at(p) == '[') & (block_at(p + 3) == ']');
+    uint64_t low, high;
+    std::memcpy(&low, &pairs, 8);
+    std::memcpy(&high, reinterpret_cast<const char*>(&pairs) + 8, 8);
+    if (low) return static_cast<size_t>(__builtin_ctzll(low)) / 8;
+    if (high) return 8 + static_cast<size_t>(__builtin_ctzll(high)) / 8;
+    return kBlock;
+}
+
+// Writes a stored text of `n` bytes into its packet field with every "[CR]"
+// made 13 and every "[LF]" made 10, zero-terminated; every other byte goes out
+// as stored, in every locale. The two markers cannot overlap and neither can
+// arise from replacing the other, so one pass gives what replacing all "[CR]"
+// and then all "[LF]" would. The output never gets ahead of the input, so it
+// fits the field, and nothing is written behind its terminator: the field's
+// bytes there keep what the allocation left, as they always did.
+// Blocks without a '[' ... ']' pair are copied whole, so texts of many
+// brackets but few markers stay fast.
+void put_marked_text(uint8_t* field, const char* text, size_t n) {
     static const uint32_t kCr = four_bytes("[CR]"), kLf = four_bytes("[LF]");
     auto* to = reinterpret_cast<char*>(field);
     const char* const end = text + n;
-    while (end - text >= 8) {
-        uint64_t word;
-        std::memcpy(&word, text, 8);
-        if (!has_bracket(word)) {
-            std::memcpy(to, &word, 8);
-            to += 8;
-            text += 8;
+    while (static_cast<size_t>(end - text) >= kBlock + 3) {  // the second block reads 3 bytes further
+        const size_t plain = first_candidate(text);
+        if (plain == kBlock) {
+            std::memcpy(to, text, kBlock);
+            to += kBlock;
+            text += kBlock;
             continue;
         }
+        for (size_t i = 0; i < plain; ++i) *to++ = *text++;
         const char* const before = text;
-        while (end - text >= 4) {
+        while (end - text >= 4) {  // a run of markers, marker by marker
             const uint32_t marker = four_bytes(text);
             if (marker == kCr) *to++ = '\r';
             else if (marker == kLf) *to++ = '\n';
             else break;
             text += 4;
         }
-        if (text == before) *to++ = *text++;
+        if (text == before) *to++ = *text++;  // a bracket of no marker
     }
     while (text < end) {
         if (end - text >= 4 && four_bytes(text) == kCr) *to++ = '\r', text += 4;
@@ -111,24 +76,9 @@ void put_ascii_text(uint8_t* field, const char* text, size_t n) {
     *to = '\0';
 }
 
-void put_text(uint8_t* field, const char* stored) {
-    const size_t n = strnlen(stored, kSerialTextMax);
-    if (all_below_0x80(stored, n) && locale_keeps_ascii()) {
-        put_ascii_text(field, stored, n);
-        return;
-    }
-    qelt_unicode_stringToCharASCII(wxString(expand_serial_text(stored)), reinterpret_cast<char*>(field),
-                                   kSerialTextMax);
-}
+void put_text(uint8_t* field, const char* stored) { put_marked_text(field, stored, strnlen(stored, kSerialTextMax)); }
 
 }  // namespace
-
-std::wstring expand_serial_text(const char* text) {
-    std::wstring wide = widen(text, strnlen(text, kSerialTextMax));
-    replace_all(wide, L"[CR]", L'\r');
-    replace_all(wide, L"[LF]", L'\n');
-    return wide;
-}
 
 void fill_packet_data(const InstanceData& r, uint8_t* data) {
     namespace at = packet_offset;

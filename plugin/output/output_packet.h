@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <vaxo/vaxo_exports.h>
 
 #include "plugin/record/instance_data.h"
@@ -46,7 +45,3 @@ void release_output_packet(InstanceData& record);
 
 // Fills the data area from the record, the serial texts included.
 void fill_packet_data(const InstanceData& record, uint8_t* data);
-
-// A stored serial text as it goes out: widened, then every "[CR]" replaced by
-// character 13 and every "[LF]" by character 10 (exact, upper case only).
-std::wstring expand_serial_text(const char* text);

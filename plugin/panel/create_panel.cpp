@@ -49,8 +49,10 @@ void bind_command(wxWindow* control, wxEventType type) {
     control->Connect(type, wxCommandEventHandler(EventHandler::OnControlEvent), nullptr, g_panel);
 }
 
-void bind_kill_focus(wxWindow* control) {
+// A value control: its focus loss commits what was typed, and typing is noted.
+void bind_value_control(wxWindow* control) {
     control->Connect(wxEVT_KILL_FOCUS, wxFocusEventHandler(EventHandler::OnKillFocus), nullptr, g_panel);
+    control->Connect(wxEVT_TEXT, wxCommandEventHandler(EventHandler::OnTextChanged), nullptr, g_panel);
 }
 
 class PanelBuilder {
@@ -157,7 +159,7 @@ private:
                                     wxSP_ARROW_KEYS | wxTE_PROCESS_ENTER, 0, output.spin_max, 0, "wxSpinCtrl");
         put(spin, row, 2, 1, 1, wxEXPAND);
         bind_command(spin, wxEVT_TEXT_ENTER);
-        bind_kill_focus(spin);
+        bind_value_control(spin);
         spin->Connect(wxEVT_SPINCTRL, wxSpinEventHandler(EventHandler::OnSpinChanged), nullptr, g_panel);
         output.check(handler_) = box;
         output.spin(handler_) = spin;
@@ -199,7 +201,7 @@ private:
         duration->SetAccuracy(3);
         put(duration, row, 2, 1, 1, wxEXPAND);
         bind_command(duration, wxEVT_TEXT_ENTER);
-        bind_kill_focus(duration);
+        bind_value_control(duration);
         auto* unit = new wxStaticText(parent_, wxID_ANY, tr("msec"), wxDefaultPosition, wxDefaultSize, 0);
         put(unit, row, 3, 1, 1, wxALIGN_CENTER_VERTICAL);
         handler_.pulse_check = box;
@@ -218,7 +220,7 @@ private:
         text->SetMaxLength(kSerialTextMax);
         put(text, row + 2, 0, 1, 3, wxEXPAND);
         bind_command(text, wxEVT_TEXT_ENTER);
-        bind_kill_focus(text);
+        bind_value_control(text);
         serial.check(handler_) = box;
         serial.text(handler_) = text;
     }
@@ -233,6 +235,8 @@ private:
 }  // namespace
 
 int create_panel(HostInstance* instance) {
+    // A panel built anew (into another window) first stores what was typed into the old one.
+    if (g_panel) g_panel->CommitTypedText();
     if (!g_panel) g_panel = new EventHandler;
     g_panel->current_instance = instance;
     PanelBuilder builder(*instance, *g_panel);

@@ -8,6 +8,7 @@
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
 #include <wx/spinctrl.h>
+#include <wx/weakref.h>
 
 #include "plugin/panel/bit_group.h"
 #include "plugin/panel/event_handler.h"
@@ -17,6 +18,8 @@
 #include "plugin/panel/shown_values.h"
 
 namespace {
+
+int g_refresh_callbacks_running = 0;
 
 constexpr double kPulseMinMs = 0.001;
 constexpr double kPulseMaxMs = 10000.0;
@@ -69,7 +72,7 @@ Edit apply_edit(EventHandler& panel, InstanceData& record, int id) {
         }
         if (wxSpinCtrl* spin = output.spin(panel); is(spin, id)) {
             if (spin_unchanged(panel, row)) return Edit::unchanged;
-            write_field(record, output.value, static_cast<uint32_t>(spin->GetValue()));
+            write_field(record, output.value, static_cast<uint32_t>(spin_entry_value(spin)));
             show_spin_value(panel, row, record);
             return Edit::applied;
         }
@@ -120,10 +123,33 @@ void show_changed_values(EventHandler& panel, const InstanceData& record, const 
     }
 }
 
+// After an edit changed the record: the template, the availability rules,
+// then the host. The callback may do anything the host may do (select, load,
+// reset the panel, destroy the controls), so nothing is touched after it.
+void finish_edit(EventHandler& panel, HostInstance* instance, InstanceData& record) {
+    copy_persisted(g_element_template, record);
+    panel.UpdateAvailability();
+    if (!record.refresh_callback) return;
+    ++g_refresh_callbacks_running;
+    record.refresh_callback(instance->refresh_context, instance);
+    --g_refresh_callbacks_running;
+}
+
+// The typed bit of the value control with identifier `id`, or -1.
+int typed_bit_of(EventHandler& panel, int id) {
+    for (int bit = 0; bit < kTypedBitCount; ++bit)
+        if (wxWindow* control = value_control_of(panel, bit); control && control->GetId() == id) return bit;
+    return -1;
+}
+
 }  // namespace
 
+bool in_refresh_callback() { return g_refresh_callbacks_running > 0; }
+
 void EventHandler::OnControlEvent(wxCommandEvent& event) {
-    if (updating) return;
+    // While a showing waits, the events still arriving belong to the gesture
+    // whose edit was already stored.
+    if (updating || show_pending) return;
     HostInstance* instance = current_instance;
     InstanceData* record = record_of(instance);
     if (!record) return;
@@ -133,18 +159,55 @@ void EventHandler::OnControlEvent(wxCommandEvent& event) {
     if (edit == Edit::unchanged) return;
     if (edit == Edit::no_control) click_bit_button(*this, *record, event.GetId());
     show_changed_values(*this, *record, before);
+    finish_edit(*this, instance, *record);
+}
 
-    copy_persisted(g_element_template, *record);
-    UpdateAvailability();
-    if (record->refresh_callback) record->refresh_callback(instance->refresh_context, instance);
+void EventHandler::CommitTypedText() {
+    const uint32_t typed = typed_controls;
+    typed_controls = 0;
+    HostInstance* instance = current_instance;
+    InstanceData* record = record_of(instance);
+    if (!typed || !record || updating || show_pending) return;
+    bool stored = false;
+    for (int bit = 0; bit < kTypedBitCount; ++bit) {
+        wxWindow* control = (typed & (1u << bit)) ? value_control_of(*this, bit) : nullptr;
+        if (control && apply_edit(*this, *record, control->GetId()) == Edit::applied) stored = true;
+    }
+    if (stored) finish_edit(*this, instance, *record);
+}
+
+void EventHandler::ShowLater(HostInstance* instance, uint32_t select_flags) {
+    show_pending = instance;
+    show_pending_flags = select_flags;
+    if (show_scheduled) return;
+    show_scheduled = true;
+    // Dropped with this object when the panel is reset first.
+    CallAfter([this] {
+        show_scheduled = false;
+        HostInstance* shown = show_pending;
+        show_pending = nullptr;
+        // The host may have bound another element meanwhile without showing it.
+        if (shown && shown == current_instance) show_element(shown, show_pending_flags);
+    });
+}
+
+void EventHandler::OnTextChanged(wxCommandEvent& event) {
+    event.Skip();  // the host's own handlers of its window still see the typing
+    if (updating) return;
+    const int bit = typed_bit_of(*this, event.GetId());
+    if (bit >= 0) typed_controls |= 1u << bit;
 }
 
 void EventHandler::OnKillFocus(wxFocusEvent& event) {
     if (updating) return;
+    // The refresh callback may destroy the control (a host that rebuilds its
+    // panel): the toolkit's own handling then must not run on it.
+    const wxObject* object = event.GetEventObject();
+    wxWeakRef<wxWindow> control(dynamic_cast<wxWindow*>(event.GetEventObject()));
     wxCommandEvent forwarded(wxEVT_NULL, event.GetId());
     OnControlEvent(forwarded);
     // The toolkit's own handling of the focus loss still has to run.
-    event.Skip();
+    if (!object || control) event.Skip();
 }
 
 void EventHandler::OnSpinChanged(wxSpinEvent& event) {

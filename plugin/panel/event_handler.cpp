@@ -29,6 +29,7 @@ void EventHandler::ForgetControls() {
     pulse_check = nullptr;
     pulse_duration_ctrl = nullptr;
     pulse_unit_label = nullptr;
+    typed_controls = 0;
 }
 
 // A host should call vaxo_reset_gui before it destroys the window, but one that

@@ -37,8 +37,24 @@ public:
     // Forwarders to OnControlEvent for focus loss and spin steps.
     void OnKillFocus(wxFocusEvent& event);
     void OnSpinChanged(wxSpinEvent& event);
+    // Typing in a value control: remembered, so that the typed text can be
+    // committed before the panel shows something else.
+    void OnTextChanged(wxCommandEvent& event);
     // The host window holding the panel is going away: forget its controls.
     void OnPanelWindowDestroyed(wxWindowDestroyEvent& event);
+
+    // Stores what the user typed into a value control and has not yet
+    // committed (no Enter, Tab or click away) into the bound element: one store
+    // and one refresh callback for all of it. Called before the panel shows an
+    // element, is reset or is rebuilt. The callback may reset the panel: the
+    // caller must not touch this object afterwards without looking at g_panel.
+    void CommitTypedText();
+
+    // A selection made from inside the refresh callback: the controls may be in
+    // the middle of their own event, so the showing waits until that event is
+    // over, and the rest of the event's gesture (the focus loss after a spin
+    // commit) is ignored meanwhile.
+    void ShowLater(HostInstance* instance, uint32_t select_flags);
 
     // Enables, disables and unchecks controls for the bound element's controller
     // and refreshes the bit buttons; may clear mask bits of the record.
@@ -75,6 +91,10 @@ public:
     wxStaticText* pulse_unit_label = nullptr;
     qeltTextCtrl* serial_text_ctrl[2] = {};
     bool updating = false;
+    // A showing is waiting for the current event to end (ShowLater).
+    HostInstance* show_pending = nullptr;
+    uint32_t show_pending_flags = 0;
+    bool show_scheduled = false;
 
     // What each value control last showed from the record or stored into it.
     // An event from a control that still holds it is no edit: GTK commits typed
@@ -83,6 +103,9 @@ public:
     int shown_spin_value[kValueOutputCount] = {};  // by row of kValueOutputs
     wxString shown_pulse_text;
     wxString shown_serial_text[kSerialOutputCount];
+    // Value controls the user typed into since they were shown or stored: bit
+    // `row` for the spin of kValueOutputs[row], then the pulse, then the serial texts.
+    uint32_t typed_controls = 0;
 
     // The host window the panel was built into, while it exists.
     wxWindow* panel_window = nullptr;
@@ -93,6 +116,9 @@ public:
 
 // The one panel controller, or null (at load and after vaxo_reset_gui).
 extern EventHandler* g_panel;
+
+// Whether the plug-in is inside an element's refresh callback.
+bool in_refresh_callback();
 
 // Builds the editor panel into the instance's parent window, creating g_panel
 // first when there is none, and binds it to the instance. Returns 1. When

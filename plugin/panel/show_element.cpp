@@ -44,6 +44,7 @@ void show_element(HostInstance* instance, uint32_t select_flags) {
     if (!panel || !panel->controller_choice || !record) return;
 
     const UpdatingScope updating(*panel);
+    panel->show_pending = nullptr;  // this showing is the one that waited
 
     panel->controller_choice->Enable(!(select_flags & VAXO_SELECT_CONTROLLER_LOCKED));
     panel->controller_choice->SetSelection(choice_entry_of(record->controller_index));

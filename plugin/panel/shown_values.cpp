@@ -5,16 +5,24 @@
 #include "plugin/panel/panel_outputs.h"
 #include <vaxo/qeltwx.h>
 
+namespace {
+
+void forget_typing(EventHandler& panel, int bit) { panel.typed_controls &= ~(1u << bit); }
+
+}  // namespace
+
 void show_spin_value(EventHandler& panel, int row, const InstanceData& record) {
     const ValueOutput& output = kValueOutputs[row];
     wxSpinCtrl* spin = output.spin(panel);
     spin->SetValue(static_cast<int>(read_field(record, output.value)));
     panel.shown_spin_value[row] = spin->GetValue();
+    forget_typing(panel, row);
 }
 
 void show_pulse_duration(EventHandler& panel, const InstanceData& record) {
     panel.pulse_duration_ctrl->SetValue(static_cast<double>(record.pulse_duration_us) / 1000.0);
     panel.shown_pulse_text = panel.pulse_duration_ctrl->GetValue();
+    forget_typing(panel, kPulseTypedBit);
 }
 
 void show_serial_text(EventHandler& panel, int index, InstanceData& record) {
@@ -22,13 +30,15 @@ void show_serial_text(EventHandler& panel, int index, InstanceData& record) {
     qeltTextCtrl* text = serial.text(panel);
     wxString shown;
     qelt_unicode_charToStringASCII(serial_text_of(record, serial), kSerialTextMax, &shown);
-    // Rewriting an equal text would only move the caret of a user still in the field.
-    if (text->GetValue() != shown) text->SetValue(shown);
+    // Rewriting an equal text would only move the caret of a user still in the
+    // field. ChangeValue: the panel's own writing is no typing.
+    if (text->GetValue() != shown) text->ChangeValue(shown);
     panel.shown_serial_text[index] = text->GetValue();
+    forget_typing(panel, kSerialTypedBit + index);
 }
 
 bool spin_unchanged(EventHandler& panel, int row) {
-    return kValueOutputs[row].spin(panel)->GetValue() == panel.shown_spin_value[row];
+    return spin_entry_value(kValueOutputs[row].spin(panel)) == panel.shown_spin_value[row];
 }
 
 bool pulse_unchanged(EventHandler& panel) {
@@ -37,4 +47,21 @@ bool pulse_unchanged(EventHandler& panel) {
 
 bool serial_unchanged(EventHandler& panel, int index) {
     return kSerialOutputs[index].text(panel)->GetValue() == panel.shown_serial_text[index];
+}
+
+int spin_entry_value(wxSpinCtrl* spin) {
+    long typed = 0;
+    wxString text = spin->GetTextValue();
+    text.Trim(true).Trim(false);
+    // Text that is no number is what GTK throws away too: the spin keeps its value.
+    if (!text.ToLong(&typed)) return spin->GetValue();
+    if (typed < spin->GetMin()) return spin->GetMin();
+    if (typed > spin->GetMax()) return spin->GetMax();
+    return static_cast<int>(typed);
+}
+
+wxWindow* value_control_of(EventHandler& panel, int bit) {
+    if (bit < kValueOutputCount) return kValueOutputs[bit].spin(panel);
+    if (bit == kPulseTypedBit) return panel.pulse_duration_ctrl;
+    return kSerialOutputs[bit - kSerialTypedBit].text(panel);
 }

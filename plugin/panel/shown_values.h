@@ -18,3 +18,15 @@ void show_serial_text(EventHandler& panel, int index, InstanceData& record);
 bool spin_unchanged(EventHandler& panel, int row);
 bool pulse_unchanged(EventHandler& panel);
 bool serial_unchanged(EventHandler& panel, int index);
+
+// The value a spin holds, typed text included: GTK takes typed text into the
+// spin's value only when the spin commits it (Enter, focus loss).
+int spin_entry_value(wxSpinCtrl* spin);
+
+// Bits of EventHandler::typed_controls: a spin's row, then these.
+constexpr int kPulseTypedBit = kValueOutputCount;
+constexpr int kSerialTypedBit = kValueOutputCount + 1;  // + the serial index
+constexpr int kTypedBitCount = kSerialTypedBit + kSerialOutputCount;
+
+// The value control of a typed bit, null when its section was not built.
+wxWindow* value_control_of(EventHandler& panel, int bit);

@@ -73,12 +73,18 @@ void vaxo_set_config_info(const ControllerConfig* config) noexcept;
 // empty parent window (none when parent_window is null). VAXO_OK, or
 // VAXO_OUT_OF_MEMORY when an allocation failed: the record, once
 // made, stays attached, and a panel that could not be built completely is taken
-// down again (the next vaxo_select with VAXO_SELECTED builds it).
+// down again (the next vaxo_select with VAXO_SELECTED builds it). The panel is
+// bound to the new element only when it was built for it: an element created
+// without a window, or into a window that holds the panel already, leaves the
+// panel with the element it shows.
 int32_t vaxo_create_instance(HostInstance* instance) noexcept;
 // Frees the element's record. Release an outstanding packet first. Always VAXO_OK.
 int32_t vaxo_delete_instance(HostInstance* instance) noexcept;
 // Binds the panel to the element (null: to none) and, with VAXO_SELECTED, shows
-// it; VAXO_SELECT_CONTROLLER_LOCKED shows the controller choice disabled.
+// it; VAXO_SELECT_CONTROLLER_LOCKED shows the controller choice disabled. Text
+// the user typed into a value control and has not yet committed is first
+// stored into the element it was typed for, which gets its refresh callback
+// (so does vaxo_reset_gui, and a vaxo_create_instance that builds a new panel).
 void vaxo_select(HostInstance* instance, uint32_t select_flags, uint8_t selected) noexcept;
 // Deletes the panel controller (not the controls: they are the host window's)
 // and empties the capability union. Always VAXO_RESET_DONE.
@@ -92,6 +98,21 @@ const uint8_t* vaxo_get_save_data(HostInstance* instance, uint32_t* length_out) 
 int32_t vaxo_set_loaded_data(HostInstance* instance, uint32_t length, const uint8_t* data) noexcept;
 // Stores the function called after every edit, replacing an earlier one; null:
 // the host is not told of edits.
+//
+// The callback runs on the GUI thread inside the toolkit's event of the control
+// the user edited (or inside the export that committed typed text). From it a
+// host may call every export: select another element or none, load into an
+// element and select it again, save, build and release packets, create and
+// delete elements, and reset the panel. A selection made there is shown once
+// the event is over; the rest of the user's gesture (the focus loss that
+// follows a spin's commit) stores nothing. After vaxo_reset_gui the host may
+// destroy the panel's controls from the callback too, and select again to
+// build a new panel: the plug-in touches no control afterwards. Two limits are
+// the toolkit's, not the plug-in's: a text control that still has the focus
+// cannot be destroyed inside its own Enter key (wxWidgets on GTK crashes), and
+// destroying the control the user is clicking into makes GTK warn. A host that
+// rebuilds its panel on a refresh does best to do it after the event
+// (wxEvtHandler::CallAfter).
 void vaxo_set_refresh_callback(HostInstance* instance, RefreshCallback callback) noexcept;
 // Builds the output packet; the plug-in owns it until vaxo_release_bin_data.
 // VAXO_OK, VAXO_PACKET_OUTSTANDING or VAXO_OUT_OF_MEMORY. No out-pointer may be

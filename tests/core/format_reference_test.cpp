@@ -1,10 +1,11 @@
 // The plug-in's save, load and packet against a plain implementation of the
 // formats kept here: field by field from the tables, big-endian by shifts, the
-// texts widened through the locale and their markers replaced one by one.
-// Random records, images of every version and length, and texts of plain
-// characters, markers and bytes of 0x80 and above, in the C and a UTF-8 locale.
+// texts' markers replaced one by one. Random records, images of every version
+// and length, and texts of plain characters, markers, UTF-8 sequences and
+// stray bytes of 0x80 and above, in the C and two UTF-8 locales: the packet
+// carries the stored bytes in each.
 #include <clocale>
-#include <cwchar>
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -87,32 +88,16 @@ Bytes reference_load(const Bytes& input) {
     return record;
 }
 
-std::wstring reference_widen(const std::string& narrow) {
-    std::mbstate_t state{};
-    const char* src = narrow.c_str();
-    const size_t needed = std::mbsrtowcs(nullptr, &src, 0, &state);
-    std::wstring wide;
-    if (needed == static_cast<size_t>(-1)) {  // not valid in the locale: one character per byte
-        for (unsigned char c : narrow) wide += static_cast<wchar_t>(c);
-        return wide;
-    }
-    wide.resize(needed);
-    src = narrow.c_str();
-    state = std::mbstate_t{};
-    std::mbsrtowcs(wide.data(), &src, needed, &state);
-    return wide;
-}
-
+// The stored bytes as they stand, whatever the locale, with the markers
+// replaced one by one: every "[CR]", then every "[LF]".
 void reference_packet_text(uint8_t* field, const uint8_t* stored) {
-    std::string narrow;
-    for (size_t i = 0; i < 200 && stored[i]; ++i) narrow += static_cast<char>(stored[i]);
-    std::wstring wide = reference_widen(narrow);
-    for (const auto& [marker, with] : {std::pair{std::wstring(L"[CR]"), L'\r'}, {std::wstring(L"[LF]"), L'\n'}})
-        for (size_t at = wide.find(marker); at != std::wstring::npos; at = wide.find(marker, at + 1))
-            wide.replace(at, 4, 1, with);
-    size_t n = 0;
-    for (; n < wide.size() && n < 200; ++n) field[n] = wide[n] <= 0xFF ? static_cast<uint8_t>(wide[n]) : '?';
-    field[n] = 0;
+    std::string text;
+    for (size_t i = 0; i < 200 && stored[i]; ++i) text += static_cast<char>(stored[i]);
+    for (const auto& [marker, with] : {std::pair{std::string("[CR]"), '\r'}, {std::string("[LF]"), '\n'}})
+        for (size_t at = text.find(marker); at != std::string::npos; at = text.find(marker, at + 1))
+            text.replace(at, 4, 1, with);
+    std::memcpy(field, text.data(), text.size());
+    field[text.size()] = 0;
 }
 
 // The whole block (header and data) from a block filled with `fill`.
@@ -273,7 +258,10 @@ TEST_P(FormatReference, PacketOfRandomRecords) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Locales, FormatReference, ::testing::Values("C", "C.UTF-8"),
-                         [](const auto& info) { return std::string(info.param[0] == 'C' && info.param[1] ? "Utf8" : "C"); });
+INSTANTIATE_TEST_SUITE_P(Locales, FormatReference, ::testing::Values("C", "C.UTF-8", "de_DE.UTF-8"),
+                         [](const auto& info) {
+                             const std::string name = info.param;
+                             return name == "C" ? std::string("C") : name == "C.UTF-8" ? std::string("Utf8") : std::string("German");
+                         });
 
 }  // namespace

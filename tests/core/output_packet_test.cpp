@@ -190,14 +190,19 @@ TEST_F(SerialTextTest, TextOf200CharactersGoesOutWhole) {
     check({"200 characters", text, sent});
 }
 
-// Bytes of 0x80 and above are no valid multibyte text in the "C" locale, nor
-// alone in UTF-8; the text must reach the packet all the same.
-TEST_F(SerialTextTest, HighBytesAreNotLostInAnyLocale) {
-    for (const char* locale : {"C", "C.UTF-8"}) {
+// The packet carries the stored bytes, markers aside, whatever the host's
+// locale: a byte sequence that happens to be valid UTF-8 (C3 A9, E2 82 AC) is
+// not decoded in a UTF-8 locale, and a byte that is no valid text in the
+// locale (a Latin-1 letter, a lone continuation byte) is not dropped.
+TEST_F(SerialTextTest, StoredBytesGoOutAsTheyAreInEveryLocale) {
+    for (const char* locale : {"C", "C.UTF-8", "de_DE.UTF-8"}) {
         SCOPED_TRACE(locale);
-        ASSERT_NE(std::setlocale(LC_ALL, locale), nullptr);
+        ASSERT_NE(std::setlocale(LC_ALL, locale), nullptr) << "localedef -i de_DE -f UTF-8 de_DE.UTF-8";
         check({"Latin-1 letters", "caf\xE9[CR]\xFF", {'c', 'a', 'f', 0xE9, 13, 0xFF, 0}});
         check({"lone continuation byte", "\x80[LF]", {0x80, 10, 0}});
+        check({"UTF-8 e acute", "caf\xC3\xA9[CR]", {'c', 'a', 'f', 0xC3, 0xA9, 13, 0}});
+        check({"UTF-8 euro sign", "5 \xE2\x82\xAC[LF]", {'5', ' ', 0xE2, 0x82, 0xAC, 10, 0}});
+        check({"a marker split by a high byte stays", "[C\xC3\xA9R]", {'[', 'C', 0xC3, 0xA9, 'R', ']', 0}});
     }
 }
 

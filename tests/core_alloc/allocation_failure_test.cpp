@@ -317,7 +317,7 @@ TEST_F(AllocationFailure, SelectionShowingAnElementLeavesItAsItWas) {
     EXPECT_GT(points, 0u);
 }
 
-TEST_F(AllocationFailure, APacketThatCannotBeFilledIsGivenBackWithOutputsUntouched) {
+TEST_F(AllocationFailure, APacketWhoseBlockCannotBeHadLeavesTheOutputsUntouched) {
     constexpr uint32_t kUntouched = 0xCAFEF00D;
     OutputPacket* const untouched_packet = reinterpret_cast<OutputPacket*>(uintptr_t{0x1234});
     int32_t result = 0;
@@ -349,7 +349,7 @@ TEST_F(AllocationFailure, APacketThatCannotBeFilledIsGivenBackWithOutputsUntouch
         },
         [&] { delete_everything(); },
     });
-    EXPECT_GE(points, 2u);  // the block and the converted text at least
+    EXPECT_GE(points, 1u);  // the block; filling it takes no memory
 }
 
 // The exports that today allocate nothing are swept too, so that one which

@@ -208,8 +208,8 @@ TEST_F(PanelTest, TheNextElementStartsFromTheElementEditedLast) {
     choose(panel().controller_choice, 3);
     toggle(panel().digital8_check[0], true);
 
-    HostInstance& b = create();  // same window: no second panel, bound to b
-    EXPECT_EQ(panel().current_instance, &b);
+    HostInstance& b = create();  // same window: no second panel, still bound to a
+    EXPECT_EQ(panel().current_instance, &a);
     EXPECT_EQ(std::memcmp(&record(b), &record(a), kPersistedSize), 0);
     EXPECT_EQ(record(b).controller_index, 3);
     EXPECT_EQ(record(b).version, 3);

@@ -52,3 +52,20 @@ TEST_F(PanelTest, WithNoElementSelectedEventsChangeNothing) {
     EXPECT_EQ(std::memcmp(&record(element), &before, kPersistedSize), 0);
     EXPECT_EQ(g_refresh_log.calls, 0);
 }
+
+TEST_F(PanelTest, AnElementCreatedWithoutAWindowLeavesThePanelWithTheShownElement) {
+    HostInstance& shown = build({full_controller(0)});
+    HostInstance windowless = make_host_instance(nullptr);
+    ASSERT_EQ(vaxo_create_instance(&windowless), 1);  // a packet to build, a job to read
+    EXPECT_EQ(panel().current_instance, &shown);
+
+    toggle(panel().digital8_check[0], true);
+    EXPECT_TRUE(record(shown).output_flags & OUT_DIGITAL8_1);
+    EXPECT_FALSE(record_of(&windowless)->output_flags & OUT_DIGITAL8_1);
+    vaxo_delete_instance(&windowless);
+
+    toggle(panel().digital8_check[1], true);  // still stored, and still told
+    EXPECT_TRUE(record(shown).output_flags & OUT_DIGITAL8_2);
+    EXPECT_EQ(g_refresh_log.calls, 2);
+    EXPECT_EQ(g_refresh_log.instance, &shown);
+}

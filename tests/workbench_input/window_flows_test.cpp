@@ -33,7 +33,10 @@ TEST_F(WindowTest, NewElementEditThroughThePanelAndRunShowsThePacket) {
     simulate_click(frame_->new_button());
     ASSERT_TRUE(pump_until([&] { return frame_->element_list()->GetCount() == 1; })) << "New made no element";
     ASSERT_FALSE(frame_->host_window()->GetChildren().empty()) << "the plug-in built no panel";
-    frame_->host().elements()[0]->changed = false;  // so the edit's mark is visible
+    std::string error;
+    ASSERT_TRUE(frame_->save_job(scratch("marks.vxjob"), error)) << error;  // so the edit's mark is visible
+    ASSERT_FALSE(frame_->element_list()->GetString(0).StartsWith("* "));
+    std::remove(scratch("marks.vxjob").c_str());
 
     BitGroupView group;
     ASSERT_TRUE(find_bit_group(frame_->host_window(), "Digital 1 (8 Bit)", group));
