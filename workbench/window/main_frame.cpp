@@ -151,6 +151,10 @@ MainFrame::MainFrame(PluginHost& host, wxConfigBase* settings)
     Bind(wxEVT_BUTTON, &MainFrame::OnRename, this, ID_RENAME);
     Bind(wxEVT_BUTTON, &MainFrame::OnRun, this, ID_RUN);
     Bind(wxEVT_CLOSE_WINDOW, &MainFrame::OnClose, this);
+    Bind(wxEVT_SHOW, [](wxShowEvent& event) {
+        if (event.IsShown()) WindowSettings::laid_out();
+        event.Skip();
+    });
     element_list_->Bind(wxEVT_LISTBOX, &MainFrame::OnListSelect, this);
     packet_fields_->Bind(wxEVT_LIST_ITEM_SELECTED, &MainFrame::OnFieldSelected, this);
     packet_fields_->Bind(wxEVT_LIST_ITEM_DESELECTED, [this](wxListEvent&) { packet_hex_->mark_field(0, 0); });
