@@ -1,6 +1,7 @@
 #include "hostside/formats/ini_text.h"
 
 #include <algorithm>
+#include <cstring>
 #include <unordered_map>
 #include <fmt/format.h>
 
@@ -94,6 +95,19 @@ private:
     const IniGroupCheck& check_;
 };
 
+// Where a comment starts in an unquoted value: the first ';' or '#' at its
+// start or after a blank; the value's size for none. Each sign is looked for
+// with memchr, which is many times faster than a test per byte on the long
+// lines of a job.
+size_t comment_start(std::string_view value) {
+    for (size_t from = 0;;) {
+        const size_t at = std::min(value.find(';', from), value.find('#', from));
+        if (at == std::string_view::npos) return value.size();
+        if (at == 0 || is_blank(value[at - 1])) return at;
+        from = at + 1;
+    }
+}
+
 bool is_comment_or_nothing(std::string_view rest) {
     rest = trimmed(rest);
     return rest.empty() || rest.front() == ';' || rest.front() == '#';
@@ -150,9 +164,7 @@ bool LineParser::entry(int number, std::string_view text) {
         if (!quoted(number, rest, value, rest)) return false;
         if (!is_comment_or_nothing(rest)) return fail(number, "text after the closing quote", text);
     } else {
-        size_t end = 0;
-        while (end < rest.size() && !((rest[end] == ';' || rest[end] == '#') && (end == 0 || is_blank(rest[end - 1]))))
-            ++end;
+        const size_t end = comment_start(rest);
         value = trimmed(rest.substr(0, end));
     }
     group.entries.push_back(IniEntry{std::string(key), std::move(value), number});
@@ -193,6 +205,15 @@ const IniEntry* IniGroup::find(std::string_view key) const {
 
 bool is_utf8(std::string_view text, size_t* bad_at) {
     for (size_t i = 0; i < text.size();) {
+        // Runs of ASCII, the bulk of any of our files, eight bytes at a time.
+        if (i + 8 <= text.size()) {
+            uint64_t word;
+            std::memcpy(&word, text.data() + i, 8);
+            if (!(word & 0x8080808080808080ull)) {
+                i += 8;
+                continue;
+            }
+        }
         const size_t length = utf8_sequence_length(text, i);
         if (!length) {
             if (bad_at) *bad_at = i;

@@ -15,38 +15,74 @@ constexpr size_t kHexGroup = 2;  // bytes between blanks in the image hex
 constexpr const char* kControllersPrefix = "controllers/";
 constexpr const char* kElementsPrefix = "elements/";
 
-std::string to_hex(const std::vector<uint8_t>& bytes) {
-    static const char kDigits[] = "0123456789abcdef";
-    std::string out;
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        if (i && i % kHexGroup == 0) out += ' ';
-        out += kDigits[bytes[i] >> 4];
-        out += kDigits[bytes[i] & 15];
+// Each byte's two lower-case hexadecimal digits, as they lie in memory.
+struct HexPairs {
+    char digits[256][2];
+    constexpr HexPairs() : digits() {
+        const char* const kDigits = "0123456789abcdef";
+        for (int i = 0; i < 256; ++i) digits[i][0] = kDigits[i >> 4], digits[i][1] = kDigits[i & 15];
     }
-    return out;
+};
+constexpr HexPairs kHexPairs;
+
+size_t hex_length(size_t bytes) { return bytes ? 2 * bytes + (bytes - 1) / kHexGroup : 0; }
+
+// Appends the bytes in hexadecimal, a blank after every kHexGroup bytes but the last.
+void append_hex(std::string& out, const std::vector<uint8_t>& bytes) {
+    const size_t at = out.size();
+    out.resize(at + hex_length(bytes.size()));
+    char* to = &out[at];
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        if (i && i % kHexGroup == 0) *to++ = ' ';
+        std::memcpy(to, kHexPairs.digits[bytes[i]], 2);
+        to += 2;
+    }
 }
 
-int nibble(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
+// Each character's value as a hexadecimal digit, 0x10 and above for none.
+struct HexValues {
+    uint8_t value[256];
+    constexpr HexValues() : value() {
+        for (int c = 0; c < 256; ++c)
+            value[c] = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                     : c >= 'A' && c <= 'F' ? c - 'A' + 10 : 0xFF;
+    }
+};
+constexpr HexValues kHexValues;
 
-bool from_hex(const std::string& text, std::vector<uint8_t>& bytes) {
-    bytes.clear();
+// Hexadecimal digits in pairs, blanks and tabs anywhere between the pairs or
+// their digits. The writer's own layout (groups of kHexGroup bytes, one blank
+// between) is read group by group; anything else, character by character.
+bool from_hex(std::string_view text, std::vector<uint8_t>& bytes) {
+    bytes.resize(text.size() / 2);
+    uint8_t* const first = bytes.data();
+    uint8_t* to = first;
+    size_t i = 0;
+    uint8_t bad = 0;
+    const uint8_t* const value = kHexValues.value;
+    const auto digit = [&](size_t at) { return value[static_cast<unsigned char>(text[at])]; };
+    for (; i + 5 <= text.size() && text[i + 4] == ' '; i += 5) {
+        const uint8_t d0 = digit(i), d1 = digit(i + 1), d2 = digit(i + 2), d3 = digit(i + 3);
+        bad |= d0 | d1 | d2 | d3;
+        to[0] = static_cast<uint8_t>(d0 << 4 | d1);
+        to[1] = static_cast<uint8_t>(d2 << 4 | d3);
+        to += 2;
+    }
+    if (bad > 15) to = first, i = 0;  // not the writer's layout after all
     int high = -1;
-    for (char c : text) {
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
         if (c == ' ' || c == '\t') continue;
-        const int value = nibble(c);
-        if (value < 0) return false;
+        const uint8_t d = digit(i);
+        if (d > 15) return false;
         if (high < 0) {
-            high = value;
+            high = d;
         } else {
-            bytes.push_back(static_cast<uint8_t>(high << 4 | value));
+            *to++ = static_cast<uint8_t>(high << 4 | d);
             high = -1;
         }
     }
+    bytes.resize(static_cast<size_t>(to - first));
     return high < 0;
 }
 
@@ -175,12 +211,24 @@ std::string job_text(const Job& job) {
     std::string out = "[job]\nformat=" + std::string(kFormatName) + "\nversion=" + kFormatVersion +
                       "\nelements=" + std::to_string(job.elements.size()) + "\n";
     out += controller_groups_text(job.controllers, kControllersPrefix);
+    // Reserved once: a job of many elements is megabytes, grown step by step
+    // it would be copied over and over.
+    size_t size = out.size() + 32;
+    for (const JobElement& element : job.elements)
+        size += 48 + 3 * element.name.size() + hex_length(element.image.size());
+    out.reserve(size);
     for (size_t i = 0; i < job.elements.size(); ++i) {
-        out += "[" + std::string(kElementsPrefix) + std::to_string(i + 1) + "]\n";
-        out += "name=" + ini_value(job.elements[i].name) + "\n";
-        out += "image=" + to_hex(job.elements[i].image) + "\n";
+        out += '[';
+        out += kElementsPrefix;
+        out += std::to_string(i + 1);
+        out += "]\nname=";
+        out += ini_value(job.elements[i].name);
+        out += "\nimage=";
+        append_hex(out, job.elements[i].image);
+        out += '\n';
     }
-    return out + "[end]\ncomplete=yes\n";
+    out += "[end]\ncomplete=yes\n";
+    return out;
 }
 
 bool parse_job(const std::string& text, const std::string& path, Job& job, std::string& error) {

@@ -2,6 +2,7 @@
 // everything else with the file and the place named, changing nothing.
 #include "tests/workbench/workbench_fixture.h"
 
+#include <cctype>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 #include "hostside/host/controller_description.h"
 #include <vaxo/output_flags.h>
 #include "hostside/formats/job_file.h"
+#include <fmt/format.h>
 
 namespace {
 
@@ -137,6 +139,49 @@ TEST(JobFile, AnythingButWhatTheWriterWritesIsRefusedAndChangesNothing) {
         EXPECT_EQ(error.rfind(path, 0), 0u) << error;
         EXPECT_NE(error.find(c.message), std::string::npos) << error;
         EXPECT_EQ(job.elements[0].name, "Laser on") << "the job must be left as it was";
+    }
+}
+
+// The writer puts a blank after every two bytes; a reader of the same file
+// edited by hand takes blanks and tabs anywhere between the digits, either case.
+TEST(JobFile, ImageHexIsReadInAnyLayoutOfBlanks) {
+    ScratchDir dir;
+    const Job job = sample_job();
+    const std::vector<uint8_t>& image = job.elements[0].image;
+    std::string digits;
+    for (uint8_t b : image) digits += fmt::format("{:02x}", b);
+    auto spaced = [&](size_t every, const std::string& gap) {
+        std::string out;
+        for (size_t i = 0; i < digits.size(); ++i) out += (i && i % every == 0 ? gap : "") + digits.substr(i, 1);
+        return out;
+    };
+    std::string upper = spaced(4, " ");
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::string canonical = spaced(4, " ");
+    const struct {
+        const char* name;
+        std::string hex;
+        bool read;
+    } cases[] = {
+        {"no blanks", digits, true},
+        {"a blank between bytes", spaced(2, " "), true},
+        {"tabs and runs of blanks", spaced(4, "\t  "), true},
+        {"blanks inside the digit groups", spaced(3, "  "), true},
+        {"upper case", upper, true},
+        {"damaged at the end", canonical.substr(0, canonical.size() - 1) + "g", false},
+        {"an odd digit over", canonical + " 0", false},
+    };
+    const std::string whole = job_text(job);
+    const size_t at = whole.find("image=") + 6;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text = whole;
+        text.replace(at, text.find('\n', at) - at, c.hex);
+        Job read;
+        std::string error;
+        ASSERT_EQ(load_job(dir.write("job.vxjob", text), read, error), c.read) << error;
+        if (c.read) EXPECT_EQ(read.elements[0].image, image);
+        else EXPECT_NE(error.find("[elements/1] image: image is not hexadecimal"), std::string::npos) << error;
     }
 }
 
