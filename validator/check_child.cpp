@@ -4,35 +4,56 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <new>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <wx/app.h>
 #include <wx/init.h>
 #include <wx/log.h>
 
-#include <nlohmann/json.hpp>
-
 #include "hostside/host/plugin_library.h"
+#include "validator/host_guards.h"
+#include "validator/process_state.h"
+#include "validator/sanitizers.h"
 
 namespace {
 
-int g_channel = -1;
-
-void send(const nlohmann::json& message) {
-    const std::string line = message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
-    size_t done = 0;
-    while (done < line.size()) {
-        const ssize_t n = ::write(g_channel, line.data() + done, line.size() - done);
-        if (n <= 0) return;
-        done += static_cast<size_t>(n);
-    }
-}
+MessageChannel* g_channel = nullptr;
 
 // A wx assert would open a modal dialog that nobody closes.
 void assert_fails_the_check(const wxString& file, int line, const wxString& func, const wxString& cond,
                             const wxString& msg) {
-    send({{"t", "fail"},
-          {"m", "wxWidgets assert at " + file.utf8_string() + ":" + std::to_string(line) + " in " + func.utf8_string() +
-                    ": " + cond.utf8_string() + " " + msg.utf8_string()}});
+    g_channel->fail("wxWidgets assert at " + file.utf8_string() + ":" + std::to_string(line) + " in " +
+                    func.utf8_string() + ": " + cond.utf8_string() + " " + msg.utf8_string());
+}
+
+// Written, not built, when memory runs out: the message is ready beforehand.
+std::string g_limit_message;
+
+void memory_limit_reached() {
+    std::set_new_handler(nullptr);  // once; the allocation fails as it would
+    write_all(g_channel->fd(), g_limit_message.data(), g_limit_message.size());
+    throw std::bad_alloc();
+}
+
+// The run's memory limit, as the process's address space: an allocation
+// beyond it fails, and the failure is named. The sanitizers reserve far more
+// address space than they use, so they run without it.
+void limit_memory(int mebibytes) {
+    if (kUnderSanitizers || mebibytes <= 0) return;
+    const rlim_t bytes = static_cast<rlim_t>(mebibytes) << 20;
+    rlimit limit{bytes, bytes};
+    if (setrlimit(RLIMIT_AS, &limit) != 0) return;
+    const std::string text = "an allocation failed at the --memory-limit of " + std::to_string(mebibytes) +
+                             " MiB (the address space of the check's process)";
+    g_limit_message = g_channel->token() + " " + nlohmann::json{{"t", "fail"}, {"m", text}}.dump() + "\n";
+    std::set_new_handler(memory_limit_reached);
+}
+
+// What the run changed of its process, named once the check is over.
+void report_process_changes(const ProcessState& before) {
+    for (const std::string& change : process_state_changes(before, capture_process_state()))
+        g_channel->fail("the check's process changed: " + change);
 }
 
 // A busy X server may turn a connection away for a moment: ask a few times
@@ -74,29 +95,40 @@ bool start_gui() {
 
 }  // namespace
 
-int run_check_in_this_process(const CheckInfo& check, const std::string& library, uint64_t seed, int level,
-                              bool tracing, int channel_fd) {
-    g_channel = channel_fd;
+int run_check_in_this_process(const CheckRequest& request, int channel_fd, const std::string& token) {
+    MessageChannel channel(channel_fd, token);
+    g_channel = &channel;
+    const CheckInfo& check = *request.check;
     wxSetAssertHandler(assert_fails_the_check);
+    limit_memory(request.memory_limit_mib);
     if (check.needs_gui && !start_gui()) {
-        send({{"t", "skip"}, {"m", "no display to build the panel on (set DISPLAY, or run under xvfb-run)"}});
+        channel.skip("no display to build the panel on (set DISPLAY, or run under xvfb-run)");
         return 0;
     }
-    PluginLibrary plugin(library);
+    PluginLibrary plugin(request.library);
     if (!plugin.ok()) {
-        if (std::string(check.name) == "exports") send({{"t", "fail"}, {"m", plugin.error()}});
-        else send({{"t", "skip"}, {"m", "the library does not load: " + plugin.error()}});
-        send({{"t", "done"}});
+        if (std::string(check.name) == "exports") channel.fail(plugin.error());
+        else channel.skip("the library does not load: " + plugin.error());
+        channel.done();
         return 0;
     }
-    CheckContext context(plugin.exports(), seed, level, tracing, channel_fd);
+    CheckContext* running = nullptr;
+    const VaxoExports& guarded = guard_exports(plugin.exports(), [&](const std::string& failure) {
+        if (running) running->fail(failure);
+        else channel.fail(failure);
+    });
+    const ProcessState before = capture_process_state();
+    CheckContext context(guarded, request.library, request.seed, request.level, request.tracing, channel);
+    running = &context;
     try {
         check.run(context);
     } catch (const CheckSkipped& skipped) {
-        send({{"t", "skip"}, {"m", skipped.what()}});
+        channel.skip(skipped.what());
     } catch (const std::exception& error) {
-        send({{"t", "fail"}, {"m", std::string("the check stopped on an exception: ") + error.what()}});
+        context.fail(std::string("the check stopped on an exception: ") + error.what());
     }
-    send({{"t", "done"}});
+    check_guards("the end of the check");
+    report_process_changes(before);
+    channel.done();
     return 0;
 }

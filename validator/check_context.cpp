@@ -4,14 +4,15 @@
 #include <cstdio>
 #include <unistd.h>
 
-#include <nlohmann/json.hpp>
+#include "validator/host_guards.h"
 
 namespace {
 constexpr int kMessagesSent = 5;
 }
 
-CheckContext::CheckContext(const VaxoExports& exports, uint64_t seed, int level, bool tracing, int channel_fd)
-    : exports_(exports), seed_(seed), level_(level), tracing_(tracing), fd_(channel_fd), rng_(seed) {}
+CheckContext::CheckContext(const VaxoExports& exports, const std::string& library, uint64_t seed, int level,
+                           bool tracing, MessageChannel& channel)
+    : exports_(exports), library_(library), seed_(seed), level_(level), tracing_(tracing), channel_(channel), rng_(seed) {}
 
 uint32_t CheckContext::random(uint32_t below) {
     return below ? static_cast<uint32_t>(rng_() % below) : 0;
@@ -24,38 +25,22 @@ int CheckContext::scaled(int full) const {
 
 void CheckContext::fail(const std::string& what) {
     ++failures_;
-    if (failures_ <= kMessagesSent) send(nlohmann::json{{"t", "fail"}, {"m", what}}.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
-    else send(nlohmann::json{{"t", "fail"}}.dump());
+    if (failures_ <= kMessagesSent) channel_.fail(what);
+    else channel_.fail_counted();
 }
 
 void CheckContext::skip(const std::string& reason) { throw CheckSkipped(reason); }
 
-void CheckContext::figure(const std::string& name, double value) {
-    send(nlohmann::json{{"t", "fig"}, {"k", name}, {"v", value}}.dump());
-}
+void CheckContext::figure(const std::string& name, double value) { channel_.figure(name, value); }
 
 void CheckContext::step(const std::string& label, StepKind kind, const std::string& observation) {
+    // Plug-in code runs between calls too (the panel's event handlers).
+    check_guards("the panel's event handling before step " + std::to_string(steps_ + 1) + " (" + label + ")");
     if (!tracing_) {  // where the check is, should it crash: the label alone
-        send(nlohmann::json{{"t", "at"}, {"n", ++steps_}, {"l", label}}.dump(-1, ' ', false,
-                                                                          nlohmann::json::error_handler_t::replace));
+        channel_.at(++steps_, label);
         return;
     }
-    send(nlohmann::json{{"t", "step"}, {"n", ++steps_}, {"l", label}, {"k", static_cast<int>(kind)},
-                        {"d", observation}}
-             .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
-}
-
-// One line per message, written straight to the pipe so that what was said
-// before a crash still arrives.
-void CheckContext::send(const std::string& line) {
-    const std::string data = line + "\n";
-    size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd_, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        done += static_cast<size_t>(n);
-    }
+    channel_.step(++steps_, label, static_cast<int>(kind), observation);
 }
 
 std::string hex_byte(uint8_t byte) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "hostside/host/plugin_library.h"
+#include "validator/child_messages.h"
 
 // Thrown by CheckContext::skip: the check cannot run here (no display, a
 // missing locale); it is reported as skipped, never as passed.
@@ -22,9 +23,12 @@ enum class StepKind { image, packet, controls, text };
 
 class CheckContext {
 public:
-    CheckContext(const VaxoExports& exports, uint64_t seed, int level, bool tracing, int channel_fd);
+    CheckContext(const VaxoExports& exports, const std::string& library, uint64_t seed, int level, bool tracing,
+                 MessageChannel& channel);
 
+    // The exports as the host calls them (through the guards of host_guards.h).
     const VaxoExports& plugin() const { return exports_; }
+    const std::string& library() const { return library_; }
     uint64_t seed() const { return seed_; }
     int level() const { return level_; }
     std::mt19937_64& rng() { return rng_; }
@@ -50,13 +54,12 @@ public:
     void step(const std::string& label, StepKind kind, const std::string& observation);
 
 private:
-    void send(const std::string& line);
-
     const VaxoExports& exports_;
+    std::string library_;
     uint64_t seed_;
     int level_;
     bool tracing_;
-    int fd_;
+    MessageChannel& channel_;
     std::mt19937_64 rng_;
     int failures_ = 0;
     int steps_ = 0;

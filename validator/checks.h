@@ -9,6 +9,7 @@ struct CheckInfo {
     const char* summary;
     bool needs_gui;  // builds a panel or makes bitmaps: needs a display
     void (*run)(CheckContext& context);
+    const char* figures;  // what every complete run reports, comma-separated: a run without them did not finish
 };
 
 extern const CheckInfo kChecks[];

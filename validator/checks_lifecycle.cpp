@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <wx/bitmap.h>
@@ -12,15 +13,9 @@
 
 #include "validator/check_host.h"
 #include "validator/checks.h"
+#include "validator/export_symbols.h"
 #include "validator/host_frame.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define VALIDATOR_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VALIDATOR_UNDER_ASAN 1
-#endif
-#endif
+#include "validator/sanitizers.h"
 
 void check_exports(CheckContext& context) {
     // The runner has resolved every export before the check starts (a
@@ -36,6 +31,8 @@ void check_exports(CheckContext& context) {
     int resolved = 0;
     for (const void* f : all) resolved += f != nullptr;
     context.expect(resolved == 12, std::to_string(12 - resolved) + " exports are missing");
+    // dlsym finds data of these names as well: the file must declare functions.
+    for (const std::string& problem : export_symbol_problems(context.library())) context.fail(problem);
     context.figure("exports", resolved);
 }
 
@@ -78,6 +75,7 @@ void check_failed_create(CheckContext& context) {
 #ifdef VALIDATOR_UNDER_ASAN
     context.skip("the sanitizers' allocator does not fail allocations under an address-space limit");
 #else
+    if (under_valgrind()) context.skip("valgrind's allocator does not fail allocations under an address-space limit");
     CheckHost host(context);
     // Leave the process no memory: cap its address space, then take every
     // free block the allocator has, largest first.
@@ -102,6 +100,8 @@ void check_failed_create(CheckContext& context) {
         tight.rlim_cur = pages * 4096ul + (1ul << 20);
     }
     if (setrlimit(RLIMIT_AS, &tight) != 0) context.skip("cannot limit the address space");
+    // Running out is the point here, not the run's memory limit.
+    const std::new_handler limit_handler = std::set_new_handler(nullptr);
     for (size_t size = size_t{1} << 20; size >= 8 && taken < kSlots;) {
         void* p = std::malloc(size);
         if (p) {
@@ -115,6 +115,7 @@ void check_failed_create(CheckContext& context) {
     const int32_t status = context.plugin().create_instance(&instance);
     for (size_t i = 0; i < taken; ++i) std::free(slots[i]);
     setrlimit(RLIMIT_AS, &old_limit);
+    std::set_new_handler(limit_handler);
     munmap(slots_memory, kSlots * sizeof(void*));
 
     context.figure("creates_refused", status == VAXO_OUT_OF_MEMORY ? 1 : 0);

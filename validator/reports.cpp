@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "hostside/formats/output_file.h"
+#include "validator/sanitizers.h"
 
 namespace {
 
@@ -66,13 +67,17 @@ void print_header(std::ostream& out, const ValidateConfig& config) {
     out << "; level " << config.level << ", repeat " << config.repeat << ", timeout " << seconds_text(config.timeout_seconds)
         << " s";
     if (config.jobs > 1) out << ", " << config.jobs << " jobs";
+    out << ", memory limit ";
+    if (config.memory_limit_mib > 0 && !kUnderSanitizers && !config.memcheck) out << config.memory_limit_mib << " MiB";
+    else out << "none";
+    if (config.memcheck) out << ", under memcheck";
     out << "\n";
 }
 
 void print_check(std::ostream& out, const ValidateConfig& config, const CheckResult& result) {
     const char* tag = result.verdict == Verdict::passed ? "PASS" : result.verdict == Verdict::failed ? "FAIL" : "SKIP";
     out << tag << " " << result.info->name << "  (" << result.runs.size() << (result.runs.size() == 1 ? " run" : " runs")
-        << ", " << seconds_text(result.seconds) << " s";
+        << ", " << seconds_text(result.seconds) << " s, peak " << number_text(std::round(result.peak_resident_mib)) << " MiB";
     const std::string figures = figures_text(result);
     if (!figures.empty()) out << "; " << figures;
     out << ")\n";
@@ -106,6 +111,8 @@ nlohmann::ordered_json report_json(const ValidationReport& report) {
     out["level"] = config.level;
     out["repeat"] = config.repeat;
     out["timeout_seconds"] = config.timeout_seconds;
+    out["memory_limit_mib"] = kUnderSanitizers || config.memcheck ? 0 : config.memory_limit_mib;
+    out["memcheck"] = config.memcheck;
     nlohmann::ordered_json checks = nlohmann::ordered_json::array();
     for (const CheckResult& result : report.checks) {
         nlohmann::ordered_json check;
@@ -113,6 +120,7 @@ nlohmann::ordered_json report_json(const ValidationReport& report) {
         check["summary"] = result.info->summary;
         check["verdict"] = verdict_name(result.verdict);
         check["seconds"] = result.seconds;
+        check["peak_resident_mib"] = result.peak_resident_mib;
         check["figures"] = total_figures(result);
         nlohmann::ordered_json runs = nlohmann::ordered_json::array();
         for (const CheckRun& run : result.runs) {
@@ -120,6 +128,7 @@ nlohmann::ordered_json report_json(const ValidationReport& report) {
             item["seed"] = run.seed;
             item["verdict"] = verdict_name(run.verdict);
             item["seconds"] = run.seconds;
+            item["peak_resident_mib"] = run.peak_resident_mib;
             item["figures"] = run.figures;
             if (!run.failures.empty()) {
                 item["failures"] = run.failures;

@@ -64,7 +64,8 @@ std::string first_trace_difference(const std::vector<TraceStep>& mine, const std
     if (mine.size() == other.size()) return {};
     const size_t step = common + 1;
     if (other.size() < mine.size()) {
-        std::string why = other_failures.empty() ? "" : ": " + other_failures.back();
+        // Its first failure says why; what follows it is often only its end.
+        std::string why = other_failures.empty() ? "" : ": " + other_failures.front();
         return "differs from the other library at step " + std::to_string(step) + " (" + mine[common].label +
                "): the other stopped before it" + why;
     }

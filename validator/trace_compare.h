@@ -13,6 +13,7 @@ struct TraceStep {
     std::string observation;
 };
 
-// Empty when both traces agree. `other_failures` explains a trace that ends early.
+// Empty when both traces agree. The first of `other_failures` explains a
+// trace that ends early.
 std::string first_trace_difference(const std::vector<TraceStep>& mine, const std::vector<TraceStep>& other,
                                    const std::vector<std::string>& other_failures);

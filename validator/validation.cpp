@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <chrono>
 
-#include <nlohmann/json.hpp>
+#include <wx/tokenzr.h>
 
 #include "validator/check_child.h"
+#include "validator/child_messages.h"
+#include "validator/export_symbols.h"
 #include "validator/isolation.h"
+#include "validator/memcheck.h"
 #include "validator/trace_compare.h"
 
 namespace {
@@ -29,6 +32,13 @@ std::string quoted(const std::string& text) {
     return out + "'";
 }
 
+// "3", "0.5": as short as the value allows, so that it reads back the same.
+std::string seconds_text(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", seconds);
+    return text;
+}
+
 // The last line a child printed, which often says why it died.
 std::string last_words(const std::string& output) {
     const size_t end = output.find_last_not_of("\n");
@@ -44,7 +54,7 @@ std::string describe_end(const ChildOutcome& outcome, int last_step, const std::
     if (outcome.end != ChildOutcome::End::timed_out) where += last_words(outcome.output);
     switch (outcome.end) {
         case ChildOutcome::End::timed_out:
-            return "timed out after " + std::to_string(timeout).substr(0, std::to_string(timeout).find('.') + 3) + " s" + where;
+            return "timed out after " + seconds_text(timeout) + " s" + where;
         case ChildOutcome::End::signalled:
             return "crashed with " + signal_name(outcome.code) + where;
         case ChildOutcome::End::exited:
@@ -53,47 +63,87 @@ std::string describe_end(const ChildOutcome& outcome, int last_step, const std::
     return {};
 }
 
-std::function<int(int)> child_work(const CheckInfo& check, const std::string& library, uint64_t seed,
-                                   const ValidateConfig& config, bool tracing) {
-    return [&check, library, seed, level = config.level, tracing](int fd) {
-        return run_check_in_this_process(check, library, seed, level, tracing, fd);
+ChildWork child_work(const CheckInfo& check, const std::string& library, uint64_t seed, const ValidateConfig& config,
+                     bool tracing) {
+    CheckRequest request;
+    request.check = &check;
+    request.library = library;
+    request.seed = seed;
+    request.level = config.level;
+    request.tracing = tracing;
+    request.memory_limit_mib = config.memory_limit_mib;
+    return [request, memcheck = config.memcheck](int fd, const std::string& token) {
+        return memcheck ? run_check_under_memcheck(request, fd, token) : run_check_in_this_process(request, fd, token);
     };
 }
 
-ChildRun read_child(const ChildOutcome& outcome, uint64_t seed, const ValidateConfig& config) {
-    ChildRun child;
+std::string joined(const std::vector<std::string>& items) {
+    std::string out;
+    for (const std::string& item : items) out += (out.empty() ? "" : ", ") + item;
+    return out;
+}
+
+// What the messages say of the run. Lines that are no message of this run
+// (no token, malformed, cut off) are the run's failure: the plug-in shares
+// the child's process and could write them.
+void read_messages(const ChildOutcome& outcome, ChildRun& child, bool& done) {
     CheckRun& run = child.run;
-    run.seed = seed;
-    run.seconds = outcome.seconds;
-    bool done = false;
+    const ParsedMessages parsed = parse_child_messages(outcome.messages, outcome.token);
     int failures = 0;
-    for (const std::string& line : outcome.lines) {
-        const nlohmann::json message = nlohmann::json::parse(line, nullptr, false);
-        if (message.is_discarded() || !message.contains("t")) continue;
-        const std::string type = message["t"];
-        if (type == "fail") {
-            ++failures;
-            if (message.contains("m") && run.failures.size() < kFailuresKept) run.failures.push_back(message["m"]);
-        } else if (type == "fig") {
-            run.figures[message["k"].get<std::string>()] = message["v"].get<double>();
-        } else if (type == "skip") {
-            run.skip_reason = message["m"];
-        } else if (type == "step") {
-            child.steps.push_back({message["l"], static_cast<StepKind>(message["k"].get<int>()), message["d"]});
-            child.last_step = message["n"];
-            child.last_label = message["l"];
-        } else if (type == "at") {
-            child.last_step = message["n"];
-            child.last_label = message["l"];
-        } else if (type == "done") {
-            done = true;
+    for (const ChildMessage& message : parsed.messages) {
+        switch (message.type) {
+            case ChildMessage::Type::fail:
+                ++failures;
+                if (!message.text.empty() && run.failures.size() < kFailuresKept) run.failures.push_back(message.text);
+                break;
+            case ChildMessage::Type::figure: run.figures[message.name] = message.value; break;
+            case ChildMessage::Type::skip: run.skip_reason = message.text; break;
+            case ChildMessage::Type::step:
+                child.steps.push_back({message.text, static_cast<StepKind>(message.kind), message.observation});
+                [[fallthrough]];
+            case ChildMessage::Type::at:
+                child.last_step = message.step;
+                child.last_label = message.text;
+                break;
+            case ChildMessage::Type::done: done = true; break;
         }
     }
     if (failures > static_cast<int>(run.failures.size()))
         run.failures.push_back(std::to_string(failures - run.failures.size()) + " more failures");
+    if (!parsed.problems.empty())
+        run.failures.push_back("the message pipe held " + parsed.problems.front() +
+                               (parsed.problems.size() > 1 ? " (and " + std::to_string(parsed.problems.size() - 1) +
+                                                                 " more lines that are no message of this run)"
+                                                           : ""));
+}
+
+ChildRun read_child(const ChildOutcome& outcome, uint64_t seed, const CheckInfo& check, const ValidateConfig& config) {
+    ChildRun child;
+    CheckRun& run = child.run;
+    run.seed = seed;
+    run.seconds = outcome.seconds;
+    run.peak_resident_mib = outcome.peak_resident_kib / 1024.0;
+    bool done = false;
+    read_messages(outcome, child, done);
     if (!outcome.sanitizer_report.empty()) run.failures.push_back("sanitizer report: " + outcome.sanitizer_report);
-    if (!done && !(outcome.end == ChildOutcome::End::exited && outcome.code == 0 && !run.skip_reason.empty()))
+    if (!outcome.memcheck_report.empty()) run.failures.push_back("memcheck: " + outcome.memcheck_report);
+    const bool clean_skip = outcome.end == ChildOutcome::End::exited && outcome.code == 0 && !run.skip_reason.empty();
+    if (!done && !clean_skip)
         run.failures.push_back(describe_end(outcome, child.last_step, child.last_label, config.timeout_seconds));
+    if (!outcome.survivors.empty())
+        run.failures.push_back("the run left " + std::to_string(outcome.survivors.size()) +
+                               " process(es) running, killed now: " + joined(outcome.survivors));
+    // A run that says it is done but never gave what its check always gives
+    // did not run the check.
+    if (done && run.failures.empty() && run.skip_reason.empty()) {
+        std::vector<std::string> missing;
+        wxStringTokenizer names(check.figures, ",");
+        while (names.HasMoreTokens()) {
+            const std::string name = names.GetNextToken().utf8_string();
+            if (!run.figures.count(name)) missing.push_back(name);
+        }
+        if (!missing.empty()) run.failures.push_back("the run ended without the figures its check gives: " + joined(missing));
+    }
     // Why a display could not be used is in what the child printed.
     if (!run.skip_reason.empty() && run.skip_reason.rfind("no display", 0) == 0) {
         const size_t begin = outcome.output.find_first_not_of("\n");
@@ -103,6 +153,54 @@ ChildRun read_child(const ChildOutcome& outcome, uint64_t seed, const ValidateCo
     if (!run.failures.empty()) run.verdict = Verdict::failed;
     else if (!run.skip_reason.empty()) run.verdict = Verdict::skipped;
     return child;
+}
+
+// One repetition when comparing: this library's run, failed at the other's
+// first divergence if the traces differ.
+void compare_with_other(ChildRun& mine, const ChildRun& theirs) {
+    if (mine.run.verdict == Verdict::skipped) return;
+    std::vector<std::string> why = theirs.run.failures;
+    if (!theirs.run.skip_reason.empty()) why.push_back("skipped: " + theirs.run.skip_reason);
+    const std::string difference = first_trace_difference(mine.steps, theirs.steps, why);
+    if (difference.empty()) return;
+    mine.run.failures.push_back(difference);
+    mine.run.verdict = Verdict::failed;
+}
+
+CheckRun skipped_run(uint64_t seed, const std::string& reason) {
+    CheckRun run;
+    run.seed = seed;
+    run.verdict = Verdict::skipped;
+    run.skip_reason = reason;
+    return run;
+}
+
+// Every repetition of one check. Repetitions go in batches of `jobs`
+// children (two per repetition when comparing), so traces never pile up
+// beyond one batch.
+std::vector<CheckRun> run_check(const CheckInfo& check, const ValidateConfig& config) {
+    if (config.skip_gui && check.needs_gui) return {skipped_run(config.seed, "--skip-gui: it builds a panel")};
+    std::vector<CheckRun> runs;
+    const bool comparing = !config.against.empty();
+    const int batch = std::max(1, comparing ? config.jobs / 2 : config.jobs);
+    for (int first = 0; first < config.repeat; first += batch) {
+        const int count = std::min(batch, config.repeat - first);
+        std::vector<ChildWork> works;
+        for (int r = first; r < first + count; ++r) {
+            const uint64_t seed = repetition_seed(config.seed, r);
+            works.push_back(child_work(check, config.plugin, seed, config, comparing));
+            if (comparing) works.push_back(child_work(check, config.against, seed, config, true));
+        }
+        const std::vector<ChildOutcome> outcomes = run_in_children(works, config.timeout_seconds, config.jobs);
+        const size_t per = comparing ? 2 : 1;
+        for (int k = 0; k < count; ++k) {
+            const uint64_t seed = repetition_seed(config.seed, first + k);
+            ChildRun mine = read_child(outcomes[k * per], seed, check, config);
+            if (comparing) compare_with_other(mine, read_child(outcomes[k * per + 1], seed, check, config));
+            runs.push_back(std::move(mine.run));
+        }
+    }
+    return runs;
 }
 
 }  // namespace
@@ -128,7 +226,41 @@ std::string replay_command(const ValidateConfig& config, const std::string& chec
     std::string line = config.program + " validate --plugin " + quoted(config.plugin);
     if (!config.against.empty()) line += " --against " + quoted(config.against);
     line += " --level " + std::to_string(config.level) + " --seed " + std::to_string(seed) + " --only " + check;
+    line += " --timeout " + seconds_text(config.timeout_seconds);
+    line += " --memory-limit " + std::to_string(config.memory_limit_mib);
+    if (config.memcheck) line += " --memcheck";
     return line;
+}
+
+Verdict verdict_of(const std::vector<CheckRun>& runs) {
+    const auto any = [&](Verdict verdict) {
+        return std::any_of(runs.begin(), runs.end(), [&](const CheckRun& run) { return run.verdict == verdict; });
+    };
+    if (any(Verdict::failed)) return Verdict::failed;
+    return any(Verdict::skipped) || runs.empty() ? Verdict::skipped : Verdict::passed;
+}
+
+std::string library_problem(const std::string& library, double timeout_seconds) {
+    const ChildOutcome outcome = run_in_child(
+        [&library](int fd, const std::string& token) {
+            MessageChannel channel(fd, token);
+            const PluginLibrary plugin(library);
+            if (!plugin.ok()) channel.fail(plugin.error());
+            for (const std::string& problem : export_symbol_problems(library)) channel.fail(problem);
+            channel.done();
+            return 0;
+        },
+        timeout_seconds);
+    // Every reason, not the first few: this is the whole verdict on it.
+    const ParsedMessages parsed = parse_child_messages(outcome.messages, outcome.token);
+    std::vector<std::string> problems = parsed.problems;
+    bool done = false;
+    for (const ChildMessage& message : parsed.messages) {
+        if (message.type == ChildMessage::Type::fail) problems.push_back(message.text);
+        done = done || message.type == ChildMessage::Type::done;
+    }
+    if (!done) problems.push_back(describe_end(outcome, 0, "", timeout_seconds));
+    return joined(problems);
 }
 
 ValidationReport run_validation(const ValidateConfig& config, const std::function<void(const CheckResult&)>& progress) {
@@ -141,54 +273,12 @@ ValidationReport run_validation(const ValidateConfig& config, const std::functio
             continue;
         CheckResult result;
         result.info = &check;
-        if (config.skip_gui && check.needs_gui) {
-            CheckRun run;
-            run.seed = config.seed;
-            run.verdict = Verdict::skipped;
-            run.skip_reason = "--skip-gui: it builds a panel";
-            result.runs.push_back(run);
-        } else {
-            // Repetitions go in batches of `jobs` children (two per repetition
-            // when comparing), so traces never pile up beyond one batch.
-            const bool comparing = !config.against.empty();
-            const int batch = std::max(1, comparing ? config.jobs / 2 : config.jobs);
-            for (int first = 0; first < config.repeat; first += batch) {
-                const int count = std::min(batch, config.repeat - first);
-                std::vector<std::function<int(int)>> works;
-                for (int r = first; r < first + count; ++r) {
-                    const uint64_t seed = repetition_seed(config.seed, r);
-                    works.push_back(child_work(check, config.plugin, seed, config, comparing));
-                    if (comparing) works.push_back(child_work(check, config.against, seed, config, true));
-                }
-                const std::vector<ChildOutcome> outcomes = run_in_children(works, config.timeout_seconds, config.jobs);
-                const size_t per = comparing ? 2 : 1;
-                for (int k = 0; k < count; ++k) {
-                    const uint64_t seed = repetition_seed(config.seed, first + k);
-                    ChildRun mine = read_child(outcomes[k * per], seed, config);
-                    if (comparing && mine.run.verdict != Verdict::skipped) {
-                        const ChildRun theirs = read_child(outcomes[k * per + 1], seed, config);
-                        std::vector<std::string> why = theirs.run.failures;
-                        if (!theirs.run.skip_reason.empty()) why.push_back("skipped: " + theirs.run.skip_reason);
-                        const std::string difference = first_trace_difference(mine.steps, theirs.steps, why);
-                        if (!difference.empty()) {
-                            mine.run.failures.push_back(difference);
-                            mine.run.verdict = Verdict::failed;
-                        }
-                    }
-                    result.seconds += mine.run.seconds;
-                    result.runs.push_back(std::move(mine.run));
-                }
-            }
+        result.runs = run_check(check, config);
+        for (const CheckRun& run : result.runs) {
+            result.seconds += run.seconds;
+            result.peak_resident_mib = std::max(result.peak_resident_mib, run.peak_resident_mib);
         }
-        const bool any_failed = std::any_of(result.runs.begin(), result.runs.end(),
-                                            [](const CheckRun& run) { return run.verdict == Verdict::failed; });
-        const bool all_skipped = std::all_of(result.runs.begin(), result.runs.end(),
-                                             [](const CheckRun& run) { return run.verdict == Verdict::skipped; });
-        result.verdict = any_failed ? Verdict::failed : all_skipped ? Verdict::skipped : Verdict::passed;
-        // A check some of whose runs were skipped has not passed either.
-        if (result.verdict == Verdict::passed &&
-            std::any_of(result.runs.begin(), result.runs.end(), [](const CheckRun& run) { return run.verdict == Verdict::skipped; }))
-            result.verdict = Verdict::skipped;
+        result.verdict = verdict_of(result.runs);
         (result.verdict == Verdict::passed ? report.passed : result.verdict == Verdict::failed ? report.failed : report.skipped)++;
         if (progress) progress(result);
         report.checks.push_back(std::move(result));

@@ -20,6 +20,8 @@ struct ValidateConfig {
     bool skip_gui = false;
     double timeout_seconds = 120;
     int jobs = 1;                // check runs at once, each a child of its own
+    int memory_limit_mib = 2048;  // each check run's address space; 0: none (always none under the sanitizers)
+    bool memcheck = false;        // each check run under valgrind's memcheck
     std::string program = "vaxo-workbench";  // for the replay lines
 };
 
@@ -32,6 +34,7 @@ struct CheckRun {
     std::string skip_reason;
     std::map<std::string, double> figures;
     double seconds = 0;
+    double peak_resident_mib = 0;  // of the check's process
 };
 
 struct CheckResult {
@@ -39,6 +42,7 @@ struct CheckResult {
     std::vector<CheckRun> runs;
     Verdict verdict = Verdict::passed;  // failed if one run failed, skipped if all were
     double seconds = 0;
+    double peak_resident_mib = 0;  // the largest of its runs
 };
 
 struct ValidationReport {
@@ -57,7 +61,16 @@ uint64_t repetition_seed(uint64_t seed, int index);
 ValidationReport run_validation(const ValidateConfig& config,
                                 const std::function<void(const CheckResult&)>& progress = {});
 
-// The command line that runs one check again with one seed.
+// The verdict of a check from its runs: failed if one failed, passed only
+// if every run passed, skipped otherwise.
+Verdict verdict_of(const std::vector<CheckRun>& runs);
+
+// Loads `library` in a child process and checks its twelve exports, as the
+// exports check does: empty when it is a plug-in of this interface, else why not.
+std::string library_problem(const std::string& library, double timeout_seconds);
+
+// The command line that runs one check again with one seed, with every
+// option that changes its outcome.
 std::string replay_command(const ValidateConfig& config, const std::string& check, uint64_t seed);
 
 const char* verdict_name(Verdict verdict);

@@ -5,12 +5,20 @@
 #include <array>
 #include <cstdio>
 #include <fstream>
+#include <csignal>
 #include <set>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <wx/xml/xml.h>
 
 #include <nlohmann/json.hpp>
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kUnderAsan = true;  // no address-space limits, no valgrind
+#else
+constexpr bool kUnderAsan = false;
+#endif
 
 namespace {
 
@@ -84,8 +92,9 @@ TEST(Validator, TheRealPlugInPassesALowLevelRunWithReports) {
     EXPECT_EQ(report["summary"], std::to_string(report["passed"].get<int>()) + " passed, " +
                                      std::to_string(report["failed"].get<int>()) + " failed, " +
                                      std::to_string(report["skipped"].get<int>()) + " skipped");
-    // Figures travel with each check.
+    // Figures and the peak resident memory travel with each check.
     EXPECT_GT(check_of(report, "truncation")->at("figures")["prefixes"].get<double>(), 0);
+    EXPECT_GT(check_of(report, "truncation")->at("peak_resident_mib").get<double>(), 1);
 
     wxXmlDocument xml;
     ASSERT_TRUE(xml.Load(junit));
@@ -109,22 +118,44 @@ struct FaultCase {
     const char* check;    // the check meant to catch it
     const char* message;  // part of its failure
     const char* also = "";  // another check whose invariants it breaks too
+    bool traced = false;    // what it breaks shows in the steps an --against run compares
+    bool needs_address_limit = false;  // caught only where allocations can be made to fail
 };
 
 void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.fault; }
 
+// One faulty plug-in per rule; each check has at least one that it alone catches.
 const FaultCase kFaults[] = {
-    {"stale_load", "truncation", "a stale byte from the save buffer's earlier content"},
-    {"double_refresh", "panel_events", "2 refresh callbacks, expected one", "lifecycle"},
-    {"mask_bit", "panel_events", "of an unavailable output"},
-    {"crash", "packets", "crashed with SIG"},  // SIGSEGV, or SIGABRT from the sanitizers
-    {"locale", "locale_and_children", "the process locale changed"},
+    {"stale_load", "truncation", "a stale byte from the save buffer's earlier content", "", true},
+    {"double_refresh", "panel_events", "2 refresh callbacks, expected one", "lifecycle", true},
+    {"mask_bit", "panel_events", "of an unavailable output", "", true},
+    {"crash", "packets", "crashed with SIG", "", true},  // SIGSEGV, or SIGABRT from the sanitizers
+    {"locale", "locale_and_children", "the process locale changed", "", true},
+    {"data_exports", "exports", "vaxo_select is a data object (STT_OBJECT), not a function"},
+    {"blank_description", "element_type", "the element type's description is empty", "", true},
+    {"select_zero_loads_other", "lifecycle", "with selected 0: element 1, not acted on, changed"},
+    {"create_without_memory", "failed_create", "vaxo_create_instance returned 1 with no memory left", "", false, true},
+    {"other_packet", "several_elements", "and create another: the packet element"},
+    {"aliased_load", "round_trip", "loading the save buffer itself: byte 62"},
+    {"negative_version", "versions", "an image of version -32768 does not load as its reference", "", true},
+    {"locale_packet", "packet_locales", "in the locale de_DE.UTF-8: packet output_flags[0]", "", true},
+    // The host's memory, its process and the message pipe.
+    {"host_words", "packets", "vaxo_continuous_stream wrote the host's part of a HostInstance: byte 0 (host_private_0[0])"},
+    {"config_write", "packets",
+     "vaxo_continuous_stream wrote into the ControllerConfig it was handed as const: byte 13 (controller_index) 0x"},
+    {"deleted_write", "packets", "vaxo_continuous_stream wrote into a deleted HostInstance: byte 1136 (translator)"},
+    {"close_stdin", "packets", "the check's process changed: descriptor 0 (standard input) was closed"},
+    {"chdir", "packets", "the check's process changed: the working directory changed from "},
+    {"thread_refresh", "packets", "the refresh callback was called on a thread of the plug-in's"},
+    {"daemon", "packets", "the run left 1 process(es) running, killed now: pid "},
+    {"fake_done", "packets", "the message pipe held a message without the run's token: \"{\"t\":\"done\"}\""},
 };
 
 class FaultyPlugin : public testing::TestWithParam<FaultCase> {};
 
 TEST_P(FaultyPlugin, IsCaughtByItsCheckAndTheRunGoesOn) {
     const FaultCase& fault = GetParam();
+    if (fault.needs_address_limit && kUnderAsan) GTEST_SKIP() << "the sanitizers' allocator takes no address-space limit";
     int status = -1;
     const nlohmann::json report = validate_json("--level 2 --seed 5 --plugin " + faulty(fault.fault), &status);
     ASSERT_TRUE(report.contains("summary")) << "the run did not end";
@@ -136,7 +167,17 @@ TEST_P(FaultyPlugin, IsCaughtByItsCheckAndTheRunGoesOn) {
     expect_others_pass(report, fault.check, fault.also);
 }
 
-TEST_P(FaultyPlugin, AgainstTheRealOneNamesTheFirstDifferingStep) {
+// The faults whose effect a step observes: an --against run names the step.
+std::vector<FaultCase> traced_faults() {
+    std::vector<FaultCase> traced;
+    for (const FaultCase& fault : kFaults)
+        if (fault.traced) traced.push_back(fault);
+    return traced;
+}
+
+class TracedFault : public testing::TestWithParam<FaultCase> {};
+
+TEST_P(TracedFault, AgainstTheRealOneNamesTheFirstDifferingStep) {
     const FaultCase& fault = GetParam();
     const nlohmann::json report = validate_json(std::string("--level 1 --seed 5 --only ") + fault.check + " --against " +
                                                 faulty(fault.fault));
@@ -147,8 +188,67 @@ TEST_P(FaultyPlugin, AgainstTheRealOneNamesTheFirstDifferingStep) {
         << failures_of(*check);
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, FaultyPlugin, testing::ValuesIn(kFaults),
-                         [](const testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.fault); });
+std::string fault_name(const testing::TestParamInfo<FaultCase>& info) { return info.param.fault; }
+INSTANTIATE_TEST_SUITE_P(Faults, FaultyPlugin, testing::ValuesIn(kFaults), fault_name);
+INSTANTIATE_TEST_SUITE_P(Faults, TracedFault, testing::ValuesIn(traced_faults()), fault_name);
+
+TEST(Validator, AgainstNamesTheFirstFailureOfALibraryThatStoppedEarly) {
+    // The faulty one fails first on its message pipe, last on its exit.
+    const nlohmann::json report =
+        validate_json("--level 1 --seed 5 --only packets --against " + faulty("fake_done") + " --plugin " VAXO_PLUGIN_FILE);
+    const std::string failures = failures_of(*check_of(report, "packets"));
+    EXPECT_NE(failures.find("the other stopped before it: the message pipe held a message without the run's token"),
+              std::string::npos)
+        << failures;
+}
+
+TEST(Validator, AgainstMustBeAPlugInOfThisInterfaceBeforeAnyCheckRuns) {
+    const struct {
+        std::string library;
+        const char* message;
+    } cases[] = {
+        {"/etc/passwd", "invalid ELF header"},
+        {faulty("data_exports"), "vaxo_reset_gui is a data object (STT_OBJECT), not a function"},
+    };
+    for (const auto& c : cases) {
+        const Finished run = workbench("validate --only exports --against " + c.library, "", true);
+        EXPECT_EQ(run.status, 2) << c.library;
+        EXPECT_NE(run.out.find("validate: --against " + c.library + ": "), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find(c.message), std::string::npos) << run.out;
+    }
+}
+
+TEST(Validator, NoProcessOfARunOutlivesIt) {
+    const nlohmann::json report = validate_json("--level 1 --seed 5 --only packets --plugin " + faulty("daemon"));
+    const std::string failures = failures_of(*check_of(report, "packets"));
+    const size_t at = failures.find("killed now: pid ");
+    ASSERT_NE(at, std::string::npos) << failures;
+    const pid_t survivor = std::stoi(failures.substr(at + 16));
+    EXPECT_NE(kill(survivor, 0), 0) << "pid " << survivor << " still runs";
+}
+
+TEST(Validator, ARunOverItsMemoryLimitFailsNamingIt) {
+    if (kUnderAsan) GTEST_SKIP() << "no memory limit under the sanitizers";
+    const nlohmann::json report =
+        validate_json("--level 1 --seed 5 --only packets,versions --memory-limit 700 --plugin " + faulty("memory_hog"));
+    EXPECT_NE(failures_of(*check_of(report, "packets")).find("an allocation failed at the --memory-limit of 700 MiB"),
+              std::string::npos)
+        << failures_of(*check_of(report, "packets"));
+    EXPECT_EQ(check_of(report, "versions")->at("verdict"), "passed");
+    EXPECT_GT(check_of(report, "versions")->at("peak_resident_mib").get<double>(), 1);
+    EXPECT_NE(check_of(report, "packets")->at("runs")[0]["replay"].get<std::string>().find("--memory-limit 700"),
+              std::string::npos);
+}
+
+TEST(Validator, UnderMemcheckAHeapOverflowFailsWithValgrindsFirstError) {
+    if (kUnderAsan) GTEST_SKIP() << "valgrind does not run sanitized programs";
+    if (system("valgrind --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "valgrind is not installed";
+    const nlohmann::json report =
+        validate_json("--memcheck --level 1 --seed 5 --only packets,versions --plugin " + faulty("heap_overflow"));
+    EXPECT_NE(failures_of(*check_of(report, "packets")).find("memcheck: Invalid write of size 1, at "), std::string::npos)
+        << failures_of(*check_of(report, "packets"));
+    EXPECT_EQ(check_of(report, "versions")->at("verdict"), "passed") << failures_of(*check_of(report, "versions"));
+}
 
 TEST(Validator, AgainstItselfFindsNoDifference) {
     const nlohmann::json report =
@@ -191,9 +291,17 @@ TEST(Validator, AHangIsTheCheck_sFailureAndTheRunGoesOn) {
     const nlohmann::json report =
         validate_json("--level 1 --seed 1 --only element_type,versions --timeout 3 --plugin " + faulty("hang"), &status);
     EXPECT_EQ(status, 1);
-    EXPECT_NE(failures_of(*check_of(report, "element_type")).find("timed out after 3.00 s"), std::string::npos)
-        << failures_of(*check_of(report, "element_type"));
+    const std::string failures = failures_of(*check_of(report, "element_type"));
+    EXPECT_NE(failures.find("timed out after 3.00 s"), std::string::npos) << failures;
+    // The child the hanging call started goes with it, named.
+    EXPECT_NE(failures.find("the run left 1 process(es) running, killed now: pid "), std::string::npos) << failures;
     EXPECT_EQ(check_of(report, "versions")->at("verdict"), "passed");
+
+    // The replay keeps the timeout, so it fails the same way as quickly.
+    const std::string replay = check_of(report, "element_type")->at("runs")[0]["replay"];
+    EXPECT_NE(replay.find(" --timeout 3.00"), std::string::npos) << replay;
+    const nlohmann::json again = validate_json(replay.substr(std::string("vaxo-workbench validate ").size()));
+    EXPECT_NE(failures_of(*check_of(again, "element_type")).find("timed out after 3.00 s"), std::string::npos);
 }
 
 TEST(Validator, SkippedChecksAreNeverPasses) {
@@ -229,6 +337,7 @@ TEST(Validator, CommandLineMistakesAreNamed) {
         {"validate --seed 12x", "--seed '12x' is not a number"},
         {"validate --timeout -1", "--timeout '-1'"},
         {"validate --jobs 0", "--jobs '0'"},
+        {"validate --memory-limit lots", "--memory-limit 'lots' is not a number of MiB"},
         {"validate --only round_trip,nosuch", "no check is named 'nosuch'"},
         {"validate --plugin /nonexistent/lib.so", "/nonexistent/lib.so: no such library file"},
         {"validate --bogus", "bogus"},

@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "validator/check_child.h"
+#include "validator/memcheck.h"
 #include "validator/reports.h"
 #include "validator/validation.h"
 #include "workbench/commands/commands.h"
@@ -17,6 +19,17 @@ int command_validate(const Options& options, std::ostream& out, std::ostream& er
     ValidateOptions given;
     std::string problem;
     if (!read_validate_options(options, given, problem)) {
+        err << "vaxo-workbench: validate: " << problem << "\n";
+        return 2;
+    }
+    if (!given.run_child.empty()) {  // this process is one check run under valgrind
+        CheckRequest request;
+        int channel_fd = -1;
+        std::string token;
+        if (!decode_child_request(given.run_child, request, channel_fd, token)) return 2;
+        return run_check_in_this_process(request, channel_fd, token);
+    }
+    if (given.memcheck && !memcheck_available(problem)) {
         err << "vaxo-workbench: validate: " << problem << "\n";
         return 2;
     }
@@ -32,6 +45,8 @@ int command_validate(const Options& options, std::ostream& out, std::ostream& er
     config.skip_gui = given.skip_gui;
     config.timeout_seconds = given.timeout_seconds;
     config.jobs = given.jobs;
+    config.memory_limit_mib = given.memory_limit_mib;
+    config.memcheck = given.memcheck;
     for (std::string* library : {&config.plugin, &config.against}) {
         struct stat info;
         if (library->empty()) continue;
@@ -46,6 +61,15 @@ int command_validate(const Options& options, std::ostream& out, std::ostream& er
         }
     }
 
+    // The library compared with must be one of this interface, or no step
+    // of a comparison means anything.
+    if (!config.against.empty()) {
+        const std::string why = library_problem(config.against, config.timeout_seconds);
+        if (!why.empty()) {
+            err << "vaxo-workbench: validate: --against " << config.against << ": " << why << "\n";
+            return 2;
+        }
+    }
     if (!given.json) {
         print_header(out, config);
         out.flush();

@@ -44,6 +44,9 @@ std::vector<wxCmdLineEntryDesc> validate_entries() {
         option("timeout", "seconds one check run may take (default 120)"),
         option("jobs", "check runs at once, each in a process of its own (default 1)"),
         option("junit", "also write a JUnit XML report to this file"),
+        option("memory-limit", "MiB of address space each check run may use, 0 for none (default 2048; none under the sanitizers)"),
+        flag("memcheck", "run each check under valgrind's memcheck: its first error fails the check"),
+        {wxCMD_LINE_OPTION, nullptr, "run-child", "", wxCMD_LINE_VAL_STRING, wxCMD_LINE_HIDDEN},
     };
 }
 
@@ -62,6 +65,8 @@ bool read_validate_options(const Options& parsed, ValidateOptions& options, std:
     options.json = parsed.json;
     options.against = own(parsed, "against");
     options.skip_gui = parsed.own.count("skip-gui") > 0;
+    options.memcheck = parsed.own.count("memcheck") > 0;
+    options.run_child = own(parsed, "run-child");
     options.junit_file = own(parsed, "junit");
     if (const std::string seed = own(parsed, "seed"); !seed.empty()) {
         errno = 0;
@@ -83,6 +88,7 @@ bool read_validate_options(const Options& parsed, ValidateOptions& options, std:
         {"repeat", 1, 1000000, "a count from 1 to 1000000", &ValidateOptions::repeat},
         {"level", 1, 10, "1 to 10", &ValidateOptions::level},
         {"jobs", 1, 256, "a count from 1 to 256", &ValidateOptions::jobs},
+        {"memory-limit", 0, 1048576, "a number of MiB from 0 (none) to 1048576", &ValidateOptions::memory_limit_mib},
     };
     for (const auto& count : counts) {
         const std::string text = own(parsed, count.name);

@@ -2,6 +2,7 @@
 //   validate [--plugin PATH] [--against OTHER.so] [--seed N] [--repeat N]
 //            [--level 1..10] [--only NAME[,NAME...]] [--skip-gui]
 //            [--timeout S] [--junit FILE] [--json] [--jobs N]
+//            [--memory-limit MiB] [--memcheck]
 #pragma once
 
 #include <cstdint>
@@ -23,6 +24,9 @@ struct ValidateOptions {
     bool skip_gui = false;
     double timeout_seconds = 120;
     int jobs = 1;
+    int memory_limit_mib = 2048;
+    bool memcheck = false;
+    std::string run_child;  // the hidden option a check run under valgrind is started with
     std::string junit_file;
     bool json = false;
 };
