@@ -11,15 +11,16 @@
 //   I1 laser modes exclusive: an edit never leaves both modes of a laser port
 //      set when at most one was before, and a click on a port's box leaves at
 //      most one set, whatever was loaded;
-//   I2 mask bits only where available: after a handled event or a showing, no
-//      mask bit of a built bit group stands where the chosen controller does
-//      not offer the group, the group is off, or the controller occupies the bit;
+//   I2 mask bits change only as the edit says: a handled event sets no mask
+//      bit of a built bit group where the chosen controller does not offer the
+//      group, the group is off, or the controller occupies the bit; a group the
+//      event switched off has no mask left; after a controller switch no mask
+//      bit stands that the new controller cannot drive;
 //   I3 nothing changed by an event that changed no control: such an event (or
-//      a showing) changes the record at most by clearing unavailable mask bits;
-//      host calls change no record but the one they name (a load);
+//      a showing) changes no record; host calls change no record but the one
+//      they name (a load);
 //   I4 the template equals the last edited element: after a handled event it
-//      holds the edited record (mask bits that the availability rules cleared
-//      afterwards aside); no other step changes it;
+//      holds the edited record; no other step changes it;
 //   I5 one refresh callback per handled event, with the element's context and
 //      host record; none for an ignored event or a host call. An event of a
 //      value control whose value is still the one shown or last stored is
@@ -89,12 +90,6 @@ uint32_t read(const InstanceData& r, Field f) {
     uint32_t v;
     std::memcpy(&v, at, 4);
     return v;
-}
-void write(InstanceData& r, Field f, uint32_t value) {
-    auto* at = reinterpret_cast<uint8_t*>(&r) + f.offset;
-    if (f.width == 1) *at = static_cast<uint8_t>(value);
-    else if (f.width == 2) { const uint16_t v = static_cast<uint16_t>(value); std::memcpy(at, &v, 2); }
-    else std::memcpy(at, &value, 4);
 }
 
 #define FIELD(member, i) Field{offsetof(InstanceData, member) + sizeof(InstanceData::member[0]) * (i), \
@@ -202,13 +197,11 @@ uint32_t available_bits(const InstanceData& r, const GroupRow& g) {
     return bits;
 }
 
-// `before` as the availability rules must leave it: unavailable mask bits of
-// the built groups cleared, nothing else touched.
-InstanceData cleaned(const InstanceData& before) {
-    InstanceData r = before;
-    for (const GroupRow& g : kGroups)
-        if (*g.box(*g_panel)) write(r, g.mask, read(r, g.mask) & available_bits(r, g));
-    return r;
+// The mask bits of a group the element's controller can drive, on or off.
+uint32_t drivable_bits(const InstanceData& r, const GroupRow& g) {
+    InstanceData on = r;
+    on.output_flags |= g.flag;
+    return available_bits(on, g);
 }
 
 bool same_persisted(const InstanceData& a, const InstanceData& b) { return std::memcmp(&a, &b, kPersistedSize) == 0; }
@@ -624,13 +617,19 @@ void check_step(const Step& step, const Snapshot& before, int calls_before) {
             if (step.laser_port == port) EXPECT_INVARIANT("I1 laser modes exclusive", laser_modes(now, port) <= 1);
         }
         // I2
-        for (const GroupRow& g : kGroups)
-            if (*g.box(*g_panel))
-                EXPECT_INVARIANT("I2 mask bits only where available",
-                                 (read(now, g.mask) & ~available_bits(now, g)) == 0);
+        for (const GroupRow& g : kGroups) {
+            if (!*g.box(*g_panel)) continue;
+            const uint32_t mask = read(now, g.mask);
+            EXPECT_INVARIANT("I2 mask bits change only as the edit says",
+                             (mask & ~read(was, g.mask) & ~available_bits(now, g)) == 0);
+            if ((was.output_flags & g.flag) && !(now.output_flags & g.flag))
+                EXPECT_INVARIANT("I2 mask bits change only as the edit says", mask == 0);
+            if (now.controller_index != was.controller_index)
+                EXPECT_INVARIANT("I2 mask bits change only as the edit says", (mask & ~drivable_bits(now, g)) == 0);
+        }
         // I3
         if (step.kind == Kind::user_noop || step.kind == Kind::show) {
-            const InstanceData want = cleaned(was);
+            const InstanceData& want = was;
             if (!same_persisted(now, want)) {
                 TRACE("controller %u, flags %08x\n", now.controller_index, now.output_flags);
                 for (const GroupRow& g : kGroups)
@@ -645,10 +644,7 @@ void check_step(const Step& step, const Snapshot& before, int calls_before) {
 
     // I4
     if (handled) {
-        InstanceData edited = g_element_template;
-        // The copy is taken before the availability rules clear mask bits.
-        for (const GroupRow& g : kGroups)
-            if (*g.box(*g_panel)) write(edited, g.mask, read(edited, g.mask) & available_bits(*r, g));
+        const InstanceData& edited = g_element_template;
         if (!same_persisted(edited, *r)) broken("I4 the template equals the last edited element",
                                                 first_difference(edited, *r));
         // An event that changed nothing leaves the record as it was in the template.

@@ -92,40 +92,45 @@ public:
     Element* element_ = nullptr;
     PanelControls controls_;
 
-    // The invariants that hold for the shown element at any time.
-    void expect_masks_available(const Bytes& image, const std::string& after) {
-        const unsigned index = image_value(image, "controller_index");
-        if (index >= kControllerCount) return;
-        const ControllerConfig& config = config_of(host_.controllers(), index);
+    // Mask bits change only as an edit says: none appears where the panel
+    // offers no bit, a bit group switched off keeps none, and a controller
+    // switch leaves none the new controller cannot drive. Showing clears none.
+    void expect_masks_follow_edit(const Bytes& before, const Bytes& after, const std::string& what) {
+        const unsigned index = image_value(after, "controller_index");
+        static const ControllerConfig kUnreported{};
+        const ControllerConfig& config = index < kControllerCount ? config_of(host_.controllers(), index) : kUnreported;
+        const bool switched = index != image_value(before, "controller_index");
+        const uint32_t flags_before = image_value(before, "output_flags");
+        const uint32_t flags_after = image_value(after, "output_flags");
         for (int g = 0; g < kBitGroupLayoutCount; ++g) {
             const BitGroupLayout& group = kBitGroupLayouts[g];
-            const uint32_t mask = image_value(image, group.mask_field, group.index);
-            const uint32_t extra = mask & ~available_mask_bits(group, image, config, built_);
-            if (extra)
-                context_.fail(after + ": " + group.mask_field + "[" + std::to_string(group.index) + "] keeps bits 0x" +
-                              wxString::Format("%X", extra).ToStdString() + " of an unavailable output (controller " +
-                              std::to_string(index) + ")");
+            if (!(built_ & group.flag)) continue;
+            const std::string where = std::string(group.mask_field) + "[" + std::to_string(group.index) + "]";
+            const uint32_t mask = image_value(after, group.mask_field, group.index);
+            const uint32_t added = mask & ~image_value(before, group.mask_field, group.index);
+            if (uint32_t extra = added & ~available_mask_bits(group, after, config, built_))
+                context_.fail(what + ": " + where + " gained bits 0x" + wxString::Format("%X", extra).ToStdString() +
+                              " of an unavailable output (controller " + std::to_string(index) + ")");
+            if ((flags_before & group.flag) && !(flags_after & group.flag) && mask)
+                context_.fail(what + ": " + where + " keeps bits of an unavailable output: the edit switched it off");
+            if (switched) {
+                Bytes on = after;
+                set_image_value(on, "output_flags", 0, flags_after | group.flag);
+                if (uint32_t extra = mask & ~available_mask_bits(group, on, config, built_))
+                    context_.fail(what + ": " + where + " keeps bits 0x" + wxString::Format("%X", extra).ToStdString() +
+                                  " of an unavailable output: the new controller " +
+                                  std::to_string(index) + " cannot drive them");
+            }
         }
     }
 
-    // The template holds the edited element as it was before the mask bits
-    // its controller cannot take were cleared.
+    // The template holds the edited element as it stands.
     void expect_template(const Bytes& element, const Bytes& templ, const std::string& after) {
         if (templ.size() != element.size()) {
             context_.fail(after + ": the template could not be read through a new element");
             return;
         }
-        Bytes expected = templ;
-        const unsigned index = image_value(element, "controller_index");
-        const ControllerConfig& config = config_of(host_.controllers(), index < kControllerCount ? index : 0);
-        for (int g = 0; g < kBitGroupLayoutCount; ++g) {
-            const BitGroupLayout& group = kBitGroupLayouts[g];
-            const uint32_t available = index < kControllerCount ? available_mask_bits(group, element, config, built_) : ~0u;
-            const uint32_t mask = image_value(templ, group.mask_field, group.index);
-            set_image_value(expected, group.mask_field, group.index,
-                            (mask & available) | (image_value(element, group.mask_field, group.index) & ~available & mask));
-        }
-        const std::string problem = first_image_difference(element, expected);
+        const std::string problem = first_image_difference(element, templ);
         context_.expect(problem.empty(), after + ": the template for new elements is not the element just edited: " + problem);
     }
 };
@@ -137,10 +142,12 @@ void check_panel_events(CheckContext& context) {
     s.element_ = s.host_.create(s.frame_.host_window());
     if (!s.element_) return;
     s.host_.load(*s.element_, panel_record(context));
+    const Bytes loaded = s.host_.save(*s.element_);
     s.host_.host().select(s.element_);
     s.controls_ = find_controls(s.frame_.host_window());
     if (!context.expect(!s.controls_.all.empty(), "no control of the panel was found in the host window")) return;
-    s.expect_masks_available(s.host_.save(*s.element_), "showing a loaded element");
+    const std::string shown_change = first_image_difference(s.host_.save(*s.element_), loaded);
+    context.expect(shown_change.empty(), "showing a loaded element changed it: " + shown_change);
 
     const int events = context.scaled(400);
     int user_actions = 0, host_actions = 0, rebuilds = 0;
@@ -208,7 +215,7 @@ void check_panel_events(CheckContext& context) {
             if (both_modes(after, port) && (clicked || !both_modes(before, port)))
                 context.fail(what + ": laser port " + std::to_string(port + 1) + " has both its value and its bit mode set");
         }
-        s.expect_masks_available(after, what);
+        s.expect_masks_follow_edit(before, after, what);
         expect_flag_follows_box(context, action, after, what);
         if (refreshes > 0) s.expect_template(after, template_image(context, element), what);
 

@@ -1,5 +1,6 @@
 #include "validator/reports.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <sstream>
@@ -85,11 +86,15 @@ void print_check(std::ostream& out, const ValidateConfig& config, const CheckRes
         if (const CheckRun* run = first_skipped(result)) out << "     skipped: " << run->skip_reason << "\n";
         return;
     }
-    int shown = 0;
+    constexpr size_t kShownRuns = 3;
+    const size_t failed = static_cast<size_t>(std::count_if(
+        result.runs.begin(), result.runs.end(), [](const CheckRun& run) { return run.verdict == Verdict::failed; }));
+    size_t shown = 0;
     for (const CheckRun& run : result.runs) {
         if (run.verdict != Verdict::failed) continue;
-        if (++shown > 3) {
-            out << "     ... and more failing runs\n";
+        if (++shown > kShownRuns) {
+            const size_t more = failed - kShownRuns;
+            out << "     ... and " << more << " more failing " << (more == 1 ? "run" : "runs") << "\n";
             break;
         }
         for (const std::string& failure : run.failures) out << "     " << failure << "\n";

@@ -43,9 +43,13 @@ uint32_t pulse_microseconds(double milliseconds) {
 
 // A box of a laser port first clears the port's other mode, so the panel never
 // sets both modes of one port.
-void apply_check_box(InstanceData& record, wxCheckBox* box, uint32_t flag, uint32_t other_mode_flag) {
+// The user's click ticked or cleared the box itself: the panel notes it.
+void apply_check_box(EventHandler& panel, int box_index, InstanceData& record, wxCheckBox* box, uint32_t flag,
+                     uint32_t other_mode_flag) {
+    const bool checked = box->IsChecked();
+    panel.shown_tick[box_index] = checked;
     record.output_flags &= ~other_mode_flag;
-    set_flag(record.output_flags, flag, box->IsChecked());
+    set_flag(record.output_flags, flag, checked);
 }
 
 enum class Edit {
@@ -61,13 +65,14 @@ enum class Edit {
 Edit apply_edit(EventHandler& panel, InstanceData& record, int id) {
     if (is(panel.controller_choice, id)) {
         const int entry = panel.controller_choice->GetSelection();
+        panel.shown_choice_entry = entry;
         if (entry >= 0 && entry < kControllerCount) record.controller_index = static_cast<uint8_t>(entry);
         return Edit::applied;
     }
     for (int row = 0; row < kValueOutputCount; ++row) {
         const ValueOutput& output = kValueOutputs[row];
         if (wxCheckBox* box = output.check(panel); is(box, id)) {
-            apply_check_box(record, box, output.flag, output.other_mode_flag);
+            apply_check_box(panel, row, record, box, output.flag, output.other_mode_flag);
             return Edit::applied;
         }
         if (wxSpinCtrl* spin = output.spin(panel); is(spin, id)) {
@@ -77,16 +82,17 @@ Edit apply_edit(EventHandler& panel, InstanceData& record, int id) {
             return Edit::applied;
         }
     }
-    for (const BitGroup& group : kBitGroups) {
+    for (int g = 0; g < kBitGroupCount; ++g) {
+        const BitGroup& group = kBitGroups[g];
         if (wxCheckBox* box = group.check(panel); is(box, id)) {
-            apply_check_box(record, box, group.flag, group.other_mode_flag);
+            apply_check_box(panel, kValueOutputCount + g, record, box, group.flag, group.other_mode_flag);
             return Edit::applied;
         }
     }
     for (int k = 0; k < kSerialOutputCount; ++k) {
         const SerialOutput& serial = kSerialOutputs[k];
         if (wxCheckBox* box = serial.check(panel); is(box, id)) {
-            set_flag(record.output_flags, serial.flag, box->IsChecked());
+            apply_check_box(panel, kValueOutputCount + kBitGroupCount + k, record, box, serial.flag, 0);
             return Edit::applied;
         }
         if (qeltTextCtrl* text = serial.text(panel); is(text, id)) {
@@ -97,7 +103,9 @@ Edit apply_edit(EventHandler& panel, InstanceData& record, int id) {
         }
     }
     if (is(panel.pulse_check, id)) {
-        set_flag(record.pulse_flags, PULSE_ENABLED, panel.pulse_check->IsChecked());
+        const bool checked = panel.pulse_check->IsChecked();
+        panel.shown_tick[EventHandler::kPulseBox] = checked;
+        set_flag(record.pulse_flags, PULSE_ENABLED, checked);
         return Edit::applied;
     }
     if (is(panel.pulse_duration_ctrl, id)) {
@@ -158,6 +166,7 @@ void EventHandler::OnControlEvent(wxCommandEvent& event) {
     const Edit edit = apply_edit(*this, *record, event.GetId());
     if (edit == Edit::unchanged) return;
     if (edit == Edit::no_control) click_bit_button(*this, *record, event.GetId());
+    clear_masks_after_edit(*this, *record, before);
     show_changed_values(*this, *record, before);
     finish_edit(*this, instance, *record);
 }

@@ -30,6 +30,15 @@ void EventHandler::ForgetControls() {
     pulse_duration_ctrl = nullptr;
     pulse_unit_label = nullptr;
     typed_controls = 0;
+    std::fill(std::begin(shown_tick), std::end(shown_tick), -1);
+    for (auto& labels : shown_bit_label) std::fill(std::begin(labels), std::end(labels), -1);
+    shown_choice_entry = -2;
+    // A control built anew holds 0 and empty texts.
+    std::fill(std::begin(shown_spin_value), std::end(shown_spin_value), 0);
+    for (wxString& text : shown_serial_text) text.clear();
+    shown_pulse_text.clear();
+    pulse_shown = false;
+    shown_pulse_us = 0;
 }
 
 // A host should call vaxo_reset_gui before it destroys the window, but one that

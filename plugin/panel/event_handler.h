@@ -28,7 +28,7 @@ constexpr int kSerialOutputCount = 2;
 
 class EventHandler : public wxEvtHandler {
 public:
-    EventHandler() = default;
+    EventHandler() { ForgetControls(); }
     ~EventHandler() override;  // tears down the wxEvtHandler base only
 
     // Every edit in the panel: writes the record, refreshes the template,
@@ -56,8 +56,10 @@ public:
     // commit) is ignored meanwhile.
     void ShowLater(HostInstance* instance, uint32_t select_flags);
 
-    // Enables, disables and unchecks controls for the bound element's controller
-    // and refreshes the bit buttons; may clear mask bits of the record.
+    // Brings the controls in line with the bound element: every box shows its
+    // output's flag, and is enabled when the element's controller can drive the
+    // output; value controls and bit buttons follow. Writes nothing into the
+    // record, and touches only controls whose state changes.
     void UpdateAvailability();
 
     // Every control pointer back to null, as on a controller without a panel.
@@ -106,6 +108,17 @@ public:
     // Value controls the user typed into since they were shown or stored: bit
     // `row` for the spin of kValueOutputs[row], then the pulse, then the serial texts.
     uint32_t typed_controls = 0;
+
+    // What the panel last put into the controls it keeps in line with the
+    // record, so that an event or a showing touches only what changes (-1: not
+    // known yet). Ticks by box: value rows, then bit groups, serial, pulse.
+    static constexpr int kBoxCount = kValueOutputCount + kBitGroupCount + kSerialOutputCount + 1;
+    static constexpr int kPulseBox = kBoxCount - 1;
+    int8_t shown_tick[kBoxCount];
+    int8_t shown_bit_label[kBitGroupCount][32];  // 0 "X", 1 "0", 2 "1"
+    int shown_choice_entry;
+    bool pulse_shown;  // shown_pulse_us holds what the pulse control shows
+    uint32_t shown_pulse_us;
 
     // The host window the panel was built into, while it exists.
     wxWindow* panel_window = nullptr;

@@ -5,17 +5,18 @@
 #include <wx/combobox.h>
 #include <wx/spinctrl.h>
 
+#include <algorithm>
+
 #include "plugin/panel/event_handler.h"
 #include "plugin/panel/panel_outputs.h"
 #include <vaxo/output_flags.h>
 #include <vaxo/vaxo_exports.h>
 #include "plugin/panel/shown_values.h"
+#include <vaxo/qeltwx.h>
 
 namespace {
 
-void set_checked(wxCheckBox* box, bool checked) {
-    if (box && box->IsChecked() != checked) box->SetValue(checked);
-}
+bool typed(const EventHandler& panel, int bit) { return panel.typed_controls & (1u << bit); }
 
 // A stored index of 9 or more (only a loaded image carries one) has no entry:
 // the choice then shows none selected until the user picks a controller.
@@ -46,21 +47,32 @@ void show_element(HostInstance* instance, uint32_t select_flags) {
     const UpdatingScope updating(*panel);
     panel->show_pending = nullptr;  // this showing is the one that waited
 
-    panel->controller_choice->Enable(!(select_flags & VAXO_SELECT_CONTROLLER_LOCKED));
-    panel->controller_choice->SetSelection(choice_entry_of(record->controller_index));
+    // Each control is set only when it would show something else: showing the
+    // element already shown changes nothing the user could see, and costs nothing.
+    enable_control(panel->controller_choice, !(select_flags & VAXO_SELECT_CONTROLLER_LOCKED));
+    const int entry = choice_entry_of(record->controller_index);
+    if (panel->shown_choice_entry != entry) {
+        panel->controller_choice->SetSelection(entry);
+        panel->shown_choice_entry = entry;
+    }
 
-    for (int row = 0; row < kValueOutputCount; ++row)
-        if (kValueOutputs[row].spin(*panel)) show_spin_value(*panel, row, *record);
-    for (const ValueOutput& output : kValueOutputs) set_checked(output.check(*panel), record->output_flags & output.flag);
+    for (int row = 0; row < kValueOutputCount; ++row) {
+        const ValueOutput& output = kValueOutputs[row];
+        if (!output.spin(*panel)) continue;
+        const int shown = static_cast<int>(std::min<uint32_t>(read_field(*record, output.value), output.spin_max));
+        if (typed(*panel, row) || panel->shown_spin_value[row] != shown) show_spin_value(*panel, row, *record);
+    }
+    for (int k = 0; k < kSerialOutputCount; ++k) {
+        const SerialOutput& serial = kSerialOutputs[k];
+        if (!serial.text(*panel)) continue;
+        wxString stored;
+        qelt_unicode_charToStringASCII(serial_text_of(*record, serial), kSerialTextMax, &stored);
+        if (typed(*panel, kSerialTypedBit + k) || panel->shown_serial_text[k] != stored)
+            show_serial_text(*panel, k, *record);
+    }
+    if (typed(*panel, kPulseTypedBit) || !panel->pulse_shown || panel->shown_pulse_us != record->pulse_duration_us)
+        show_pulse_duration(*panel, *record);
 
-    for (int k = 0; k < kSerialOutputCount; ++k)
-        if (kSerialOutputs[k].text(*panel)) show_serial_text(*panel, k, *record);
-
-    for (const BitGroup& group : kBitGroups) set_checked(group.check(*panel), record->output_flags & group.flag);
-    for (const SerialOutput& serial : kSerialOutputs) set_checked(serial.check(*panel), record->output_flags & serial.flag);
-
-    set_checked(panel->pulse_check, record->pulse_flags & PULSE_ENABLED);
-    show_pulse_duration(*panel, *record);
-
+    // The boxes' ticks follow the record there, with what is enabled.
     panel->UpdateAvailability();
 }

@@ -1,5 +1,6 @@
 #include "plugin/panel/shown_values.h"
 
+#include <wx/checkbox.h>
 #include <wx/spinctrl.h>
 
 #include "plugin/panel/panel_outputs.h"
@@ -22,6 +23,8 @@ void show_spin_value(EventHandler& panel, int row, const InstanceData& record) {
 void show_pulse_duration(EventHandler& panel, const InstanceData& record) {
     panel.pulse_duration_ctrl->SetValue(static_cast<double>(record.pulse_duration_us) / 1000.0);
     panel.shown_pulse_text = panel.pulse_duration_ctrl->GetValue();
+    panel.pulse_shown = true;
+    panel.shown_pulse_us = record.pulse_duration_us;
     forget_typing(panel, kPulseTypedBit);
 }
 
@@ -64,4 +67,16 @@ wxWindow* value_control_of(EventHandler& panel, int bit) {
     if (bit < kValueOutputCount) return kValueOutputs[bit].spin(panel);
     if (bit == kPulseTypedBit) return panel.pulse_duration_ctrl;
     return kSerialOutputs[bit - kSerialTypedBit].text(panel);
+}
+
+void enable_control(wxWindow* control, bool enabled) {
+    if (control->IsThisEnabled() != enabled) control->Enable(enabled);
+}
+
+void show_tick(EventHandler& panel, int box_index, wxCheckBox* box, bool ticked) {
+    int8_t& shown = panel.shown_tick[box_index];
+    if (shown == static_cast<int8_t>(ticked)) return;
+    // Not known yet (a panel just built): read once rather than write.
+    if (shown >= 0 || box->IsChecked() != ticked) box->SetValue(ticked);
+    shown = static_cast<int8_t>(ticked);
 }

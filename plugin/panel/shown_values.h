@@ -7,6 +7,7 @@
 #include "plugin/panel/event_handler.h"
 
 struct InstanceData;
+class wxCheckBox;
 
 // The spin of kValueOutputs[row] shows the record's value (clamped to its range
 // by the toolkit); that is what it holds from now on.
@@ -30,3 +31,8 @@ constexpr int kTypedBitCount = kSerialTypedBit + kSerialOutputCount;
 
 // The value control of a typed bit, null when its section was not built.
 wxWindow* value_control_of(EventHandler& panel, int bit);
+
+// Enable and tick a control only when that changes what it shows; a tick is
+// remembered by box (EventHandler::shown_tick).
+void enable_control(wxWindow* control, bool enabled);
+void show_tick(EventHandler& panel, int box_index, wxCheckBox* box, bool ticked);

@@ -18,26 +18,26 @@ unsigned glib_always_fatal(unsigned mask) {
 
 }  // namespace
 
-TEST_F(PanelTest, ABoxTheControllerCannotDriveIsDisabledButTheRecordKeepsItsFlag) {
+TEST_F(PanelTest, ABoxTheControllerCannotDriveIsDisabledAndStillShowsTheFlagTheElementSends) {
     // Controller 0 lacks analogue 8/1; controller 1 offers everything.
     HostInstance& element = build({make_controller(0, kAllButAnalog8_1), full_controller(1)});
     InstanceData& r = record(element);
     r.output_flags = OUT_ANALOG8_1;
     show(element);
     EXPECT_FALSE(panel().analog8_check[0]->IsEnabled());
-    EXPECT_FALSE(panel().analog8_check[0]->IsChecked());
+    EXPECT_TRUE(panel().analog8_check[0]->IsChecked());
     EXPECT_FALSE(panel().analog8_spin[0]->IsEnabled());
     EXPECT_TRUE(r.output_flags & OUT_ANALOG8_1);
 
     choose(panel().controller_choice, 1);
     EXPECT_TRUE(panel().analog8_check[0]->IsEnabled());
-    EXPECT_FALSE(panel().analog8_check[0]->IsChecked());
-    EXPECT_FALSE(panel().analog8_spin[0]->IsEnabled());
-    EXPECT_TRUE(r.output_flags & OUT_ANALOG8_1);
-
-    show(element);  // the next showing checks it again from the record
     EXPECT_TRUE(panel().analog8_check[0]->IsChecked());
     EXPECT_TRUE(panel().analog8_spin[0]->IsEnabled());
+    EXPECT_TRUE(r.output_flags & OUT_ANALOG8_1);
+
+    choose(panel().controller_choice, 0);  // and back: the box never shows it off
+    EXPECT_FALSE(panel().analog8_check[0]->IsEnabled());
+    EXPECT_TRUE(panel().analog8_check[0]->IsChecked());
 }
 
 TEST_F(PanelTest, OccupiedEntriesDisableOnlyTheOutputTheyFullyCoverUnderTheirOwnFlag) {
@@ -62,7 +62,7 @@ TEST_F(PanelTest, OccupiedEntriesDisableOnlyTheOutputTheyFullyCoverUnderTheirOwn
         report({make_controller(0, OUT_ALL_DEFINED, {c.occupied})});
         show(element);
         EXPECT_EQ(panel().analog10_check[0]->IsEnabled(), c.analog10_1);
-        EXPECT_EQ(panel().analog10_check[0]->IsChecked(), c.analog10_1);  // unchecked when disabled
+        EXPECT_TRUE(panel().analog10_check[0]->IsChecked());  // the flag, enabled or not
         EXPECT_EQ(panel().analog10_spin[0]->IsEnabled(), c.analog10_1);
         EXPECT_EQ(panel().laser_value_check[0]->IsEnabled(), c.laser_value_1);
         EXPECT_EQ(panel().laser_bits_check[0]->IsEnabled(), c.laser_bits_1);
@@ -72,7 +72,7 @@ TEST_F(PanelTest, OccupiedEntriesDisableOnlyTheOutputTheyFullyCoverUnderTheirOwn
     }
 }
 
-TEST_F(PanelTest, ALackingBitModeDisablesItsButtonsAndClearsItsMask) {
+TEST_F(PanelTest, ALackingBitModeDisablesItsButtonsAndKeepsItsMask) {
     HostInstance& element = build({make_controller(0, OUT_ALL_DEFINED & ~OUT_LASER1_BITS), full_controller(1)});
     InstanceData& r = record(element);
     r.output_flags = OUT_LASER1_BITS;
@@ -80,8 +80,11 @@ TEST_F(PanelTest, ALackingBitModeDisablesItsButtonsAndClearsItsMask) {
     show(element);
     EXPECT_FALSE(panel().laser_bits_check[0]->IsEnabled());
     EXPECT_TRUE(panel().laser_bits_check[0]->IsChecked());
-    for (wxButton* button : panel().laser_bit_buttons[0]) EXPECT_FALSE(button->IsEnabled());
-    EXPECT_EQ(r.laser_bits_mask[0], 0);
+    for (wxButton* button : panel().laser_bit_buttons[0]) {
+        EXPECT_FALSE(button->IsEnabled());
+        EXPECT_EQ(button->GetLabel(), "0");  // what the element sends
+    }
+    EXPECT_EQ(r.laser_bits_mask[0], 0xFF);
     EXPECT_EQ(r.output_flags, OUT_LASER1_BITS);
 }
 
@@ -100,7 +103,7 @@ TEST_F(PanelTest, Digital32SerialAndPulseBoxesStayUsableForAControllerWithoutThe
     EXPECT_TRUE(panel().serial_text_ctrl[0]->IsEnabled());
     EXPECT_TRUE(panel().pulse_check->IsEnabled());
     for (int k = 0; k < 32; ++k) EXPECT_EQ(panel().digital32_bit_buttons[k]->IsEnabled(), k < 24) << k;
-    EXPECT_EQ(r.digital32_mask, 0xFFFFFF00u);
+    EXPECT_EQ(r.digital32_mask, 0xFFFFFFFFu);  // showing clears nothing
     EXPECT_FALSE(panel().digital8_check[0]->IsEnabled());
     EXPECT_FALSE(panel().laser_value_check[1]->IsEnabled());
 }
@@ -145,7 +148,7 @@ TEST_F(PanelTest, AStoredControllerIndexPastTheListAddressesNoController) {
         EXPECT_EQ(r.controller_index, index);  // kept until the user picks one
         EXPECT_FALSE(panel().analog8_check[0]->IsEnabled());
         EXPECT_FALSE(panel().digital8_check[0]->IsEnabled());
-        EXPECT_EQ(r.digital8_mask[0], 0);
+        EXPECT_EQ(r.digital8_mask[0], 0xFF);
         EXPECT_TRUE(panel().digital32_check->IsEnabled());
         EXPECT_EQ(r.digital32_mask, 0xFFu);
         EXPECT_TRUE(panel().serial_check[0]->IsEnabled());

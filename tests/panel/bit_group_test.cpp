@@ -99,19 +99,17 @@ TEST_F(PanelTest, RefreshFollowsGroupFlagBoxAndOccupiedBits) {
     r.digital16_mask[0] = 0xFFFF;
     r.laser_value[0] = 0x5A;
     r.laser_bits_mask[0] = 0xFF;  // port 1 in neither mode
+    const InstanceData before = r;
     show(element);
+    EXPECT_EQ(std::memcmp(&r, &before, kPersistedSize), 0) << "showing clears no mask";
 
-    // Bits 3..0 of digital 8/1 are occupied: disabled, "X", mask bits gone.
-    EXPECT_EQ(r.digital8_mask[0], 0xF0);
-    EXPECT_EQ(r.digital8_value[0], 0xAA);
-    const char* expected_labels[8] = {"1", "0", "1", "0", "X", "X", "X", "X"};
+    // Bits 3..0 of digital 8/1 are occupied: disabled, still showing what is sent.
+    const char* expected_labels[8] = {"1", "0", "1", "0", "1", "0", "1", "0"};
     for (int k = 0; k < 8; ++k) {
         EXPECT_EQ(panel().digital8_bit_buttons[0][k]->IsEnabled(), k < 4) << k;
         EXPECT_EQ(panel().digital8_bit_buttons[0][k]->GetLabel(), expected_labels[k]) << k;
     }
-    // A group whose flag is clear loses its mask, keeps its value.
-    EXPECT_EQ(r.laser_bits_mask[0], 0);
-    EXPECT_EQ(r.laser_value[0], 0x5A);
+    // A group whose flag is clear: disabled buttons.
     EXPECT_FALSE(panel().laser_bit_buttons[0][0]->IsEnabled());
 
     // Unchecking digital 16/1: all 16 buttons disabled, "X", mask cleared, value kept.

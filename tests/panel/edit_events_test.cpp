@@ -103,12 +103,13 @@ TEST_F(PanelTest, EachControlChangesItsOwnFieldAndTellsTheHost) {
     }
 }
 
-TEST_F(PanelTest, CheckingOneLaserModeLeavesTheOtherBoxAsShown) {
+TEST_F(PanelTest, CheckingOneLaserModeUnticksTheOtherBoxAndDisablesItsSpin) {
     HostInstance& element = build({full_controller(0)});
     record(element).output_flags = OUT_LASER1_VALUE;
     show(element);
     toggle(panel().laser_bits_check[0], true);
-    EXPECT_TRUE(panel().laser_value_check[0]->IsChecked());
+    EXPECT_FALSE(panel().laser_value_check[0]->IsChecked()) << "the box shows the flag the element sends";
+    EXPECT_FALSE(panel().laser_value_spin[0]->IsEnabled());
 }
 
 TEST_F(PanelTest, PulseDurationIsRoundedToMicroseconds) {
@@ -166,16 +167,52 @@ TEST_F(PanelTest, ShowingAnElementWritesNothingBackAndCallsNothing) {
     HostInstance& element = build({make_controller(0, OUT_ALL_DEFINED, {{OUT_DIGITAL8_1, 0x01}})});
     InstanceData& r = record(element);
     r.output_flags = OUT_DIGITAL8_1 | OUT_SERIAL1;
-    r.digital8_mask[0] = 0x03;
+    r.digital8_mask[0] = 0x03;  // one of them occupied
+    r.digital16_mask[1] = 0xFFFF;  // an output that is off
+    r.controller_index = 7;  // not reported: offers nothing
     std::strcpy(r.serial_text1, "typed");
     g_refresh_log = {};
+    const InstanceData before = r;
     const InstanceData template_before = g_element_template;
 
-    show(element);  // sets a serial text, which raises wxEVT_TEXT
+    show(element);  // sets a serial text
+    r.controller_index = 0;
+    show(element);
     EXPECT_FALSE(panel().updating);
-    EXPECT_EQ(r.digital8_mask[0], 0x02);  // the occupied bit went, as availability says
+    r.controller_index = 7;
+    EXPECT_EQ(std::memcmp(&r, &before, kPersistedSize), 0);
     EXPECT_EQ(g_refresh_log.calls, 0);
     EXPECT_EQ(std::memcmp(&g_element_template, &template_before, kPersistedSize), 0);
+
+    // The controller reported later: the bits come back usable, as they were.
+    report({make_controller(7, OUT_ALL_DEFINED)});
+    show(element);
+    EXPECT_TRUE(panel().digital8_bit_buttons[0][7]->IsEnabled());
+    EXPECT_EQ(panel().digital8_bit_buttons[0][7]->GetLabel(), "0");
+    EXPECT_EQ(panel().digital8_bit_buttons[0][6]->GetLabel(), "0");
+    EXPECT_EQ(r.digital8_mask[0], 0x03);
+}
+
+TEST_F(PanelTest, AnEditClearsOnlyTheMaskBitsItConcerns) {
+    // Controller 0 occupies the low nibble of digital 8/1; controller 1 the high one.
+    HostInstance& element = build({make_controller(0, OUT_ALL_DEFINED, {{OUT_DIGITAL8_1, 0x0F}}),
+                                   make_controller(1, OUT_ALL_DEFINED & ~OUT_DIGITAL16_1, {{OUT_DIGITAL8_1, 0xF0}})});
+    InstanceData& r = record(element);
+    r.output_flags = OUT_DIGITAL8_1 | OUT_DIGITAL8_2 | OUT_DIGITAL16_1;
+    r.digital8_mask[0] = 0xFF;
+    r.digital8_mask[1] = 0xFF;
+    r.digital16_mask[0] = 0x00FF;
+    show(element);
+
+    toggle(panel().analog8_check[0], true);  // concerns no mask
+    EXPECT_EQ(r.digital8_mask[0], 0xFF);
+    toggle(panel().digital8_check[1], false);  // an output off loses its bits
+    EXPECT_EQ(r.digital8_mask[1], 0);
+    EXPECT_EQ(r.digital8_mask[0], 0xFF);
+    choose(panel().controller_choice, 1);  // the bits the new controller cannot drive go
+    EXPECT_EQ(r.digital8_mask[0], 0x0F);
+    EXPECT_EQ(r.digital16_mask[0], 0) << "an output the controller lacks";
+    EXPECT_TRUE(r.output_flags & OUT_DIGITAL16_1);
 }
 
 TEST_F(PanelTest, AnEventOfNoKnownControlStillRefreshesTemplateAndHost) {

@@ -83,7 +83,7 @@ TEST_F(RealInputTest, TabbingThroughControlsKeepsLoadedValuesTheyCannotShow) {
     }
 }
 
-TEST_F(RealInputTest, AValueSpinLeftInBitModeKeepsTheBitsClicked) {
+TEST_F(RealInputTest, ALaserPortInBitModeShowsItsValueBoxOffAndItsBitsAsClicked) {
     HostInstance& element = build({make_controller(0, OUT_LASER1_VALUE | OUT_LASER1_BITS)});
     InstanceData& r = record(element);
     r.output_flags = OUT_LASER1_VALUE;
@@ -94,23 +94,20 @@ TEST_F(RealInputTest, AValueSpinLeftInBitModeKeepsTheBitsClicked) {
 
     mouse_click(panel().laser_bits_check[0]);
     ASSERT_EQ(r.output_flags, OUT_LASER1_BITS);
-    ASSERT_TRUE(value_spin->IsEnabled()) << "the value box keeps its tick, its spin stays usable";
+    EXPECT_FALSE(panel().laser_value_check[0]->IsChecked()) << "the value mode is off, and shown off";
+    EXPECT_FALSE(value_spin->IsEnabled());
     mouse_click(bit7);  // "X" -> "0"
     mouse_click(bit7);  // "0" -> "1"
     ASSERT_EQ(r.laser_value[0], 0x80);
     ASSERT_EQ(r.laser_bits_mask[0], 0x80);
     EXPECT_EQ(value_spin->GetValue(), 0x80) << "the spin shows the port's value";
 
-    focus(value_spin);
-    tab_away(value_spin);
-    EXPECT_EQ(r.laser_value[0], 0x80);
-    EXPECT_EQ(bit7->GetLabel(), "1");
-
-    // Back to value mode (the box still shows its tick: off, then on), where a
-    // typed value is stored as ever.
-    mouse_click(panel().laser_value_check[0]);
+    // Back to value mode, where a typed value is stored as ever; the bit mode's
+    // mask goes with its mode.
     mouse_click(panel().laser_value_check[0]);
     ASSERT_EQ(r.output_flags, OUT_LASER1_VALUE);
+    EXPECT_EQ(r.laser_bits_mask[0], 0);
+    EXPECT_FALSE(panel().laser_bits_check[0]->IsChecked());
     g_refresh_log = {};
     type_into(value_spin, "7");
     tab_away(value_spin);
@@ -137,4 +134,27 @@ TEST_F(RealInputTest, AfterEnterTheControlShowsWhatWasStored) {
     press_enter_key();
     EXPECT_EQ(r.pulse_duration_us, 2000u);
     EXPECT_EQ(duration->GetValue(), "2.000");
+}
+
+TEST_F(RealInputTest, ABoxShowsTheOutputTheElementSendsAcrossAControllerSwitch) {
+    // Controller 1 lacks laser port 1.
+    HostInstance& element = build({make_controller(0, OUT_ALL_DEFINED),
+                                   make_controller(1, OUT_ALL_DEFINED & ~OUT_LASER1_VALUE)});
+    settle();
+    InstanceData& r = record(element);
+    mouse_click(panel().laser_value_check[0]);
+    type_into(panel().laser_value_spin[0], "200");
+    tab_away(panel().laser_value_spin[0]);
+    ASSERT_EQ(r.laser_value[0], 200);
+
+    choose(panel().controller_choice, 1);
+    EXPECT_FALSE(panel().laser_value_check[0]->IsEnabled());
+    EXPECT_TRUE(panel().laser_value_check[0]->IsChecked()) << "the element still sends it";
+    choose(panel().controller_choice, 0);
+    settle();
+    EXPECT_TRUE(panel().laser_value_check[0]->IsEnabled());
+    EXPECT_TRUE(panel().laser_value_check[0]->IsChecked());
+    EXPECT_TRUE(panel().laser_value_spin[0]->IsEnabled());
+    EXPECT_EQ(panel().laser_value_spin[0]->GetValue(), 200);
+    EXPECT_TRUE(r.output_flags & OUT_LASER1_VALUE);
 }

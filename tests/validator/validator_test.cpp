@@ -339,6 +339,8 @@ TEST(Validator, CommandLineMistakesAreNamed) {
         {"validate --jobs 0", "--jobs '0'"},
         {"validate --memory-limit lots", "--memory-limit 'lots' is not a number of MiB"},
         {"validate --only round_trip,nosuch", "no check is named 'nosuch'"},
+        {"validate --only ,", "--only ',' holds an empty check name"},
+        {"validate --only round_trip,", "--only 'round_trip,' holds an empty check name"},
         {"validate --plugin /nonexistent/lib.so", "/nonexistent/lib.so: no such library file"},
         {"validate --bogus", "bogus"},
     };
@@ -347,6 +349,13 @@ TEST(Validator, CommandLineMistakesAreNamed) {
         EXPECT_EQ(run.status, 2) << c.arguments;
         EXPECT_NE(run.out.find(c.message), std::string::npos) << c.arguments << ": " << run.out;
     }
+}
+
+TEST(Validator, FailingRunsBeyondThoseShownAreCounted) {
+    const Finished run =
+        workbench("validate --level 1 --seed 9 --repeat 5 --only truncation --plugin " + faulty("stale_load"));
+    EXPECT_EQ(run.status, 1) << run.out;
+    EXPECT_NE(run.out.find("     ... and 2 more failing runs\n"), std::string::npos) << run.out;
 }
 
 }  // namespace

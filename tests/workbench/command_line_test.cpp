@@ -58,6 +58,9 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"lang_without_catalog", {"--lang", "xx", "inspect", "@img"}, 2, false,
                  "vaxo-workbench: --lang: no catalog for language 'xx'"},
         LineCase{"lang_en", {"--lang", "en", "inspect", "@img"}, 0, true, ""},
+        LineCase{"lang_in_capitals", {"--lang", "EN", "inspect", "@img"}, 0, true, ""},
+        LineCase{"lang_of_a_region", {"--lang", "en_GB", "inspect", "@img"}, 0, true, ""},
+        LineCase{"lang_catalog_in_capitals", {"--lang", "DE", "packet", "@img"}, 0, true, ""},
         LineCase{"options_before_and_after", {"--json", "packet", "@img", "--lang", "de"}, 0, true, "{"},
         LineCase{"validate_bad_level", {"validate", "--level", "11"}, 2, false,
                  "vaxo-workbench: validate: --level '11' is not 1 to 10"},
@@ -299,6 +302,21 @@ TEST(CommandLine, ABadControllerFileStopsTheCommandWithItsPlace) {
     const ProgramRun run = run_workbench({"--controllers", ini, "packet", image});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "vaxo-workbench: " + ini + ":7: [Right] outputs: unknown output name 'OUT_DIGITAL64'\n");
+}
+
+TEST(CommandLine, AMissingCatalogIsNamedWithThoseThereAre) {
+    const ProgramRun run = run_workbench({"--lang", "xx", "inspect", "x.img"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("; there are: de, en\n"), std::string::npos) << run.err;
+}
+
+TEST(CommandLine, NumericOptionsShowANumberInTheUsage) {
+    const ProgramRun run = run_workbench({"validate", "--help"});
+    for (const char* option : {"seed", "repeat", "level", "timeout", "jobs"}) {
+        EXPECT_NE(run.out.find(std::string("--") + option + "=<num>"), std::string::npos) << option << run.out;
+        EXPECT_NE(run.out.find(std::string("[--") + option + " <num>]"), std::string::npos) << option;
+    }
+    EXPECT_NE(run.out.find("--only=<str>"), std::string::npos);
 }
 
 TEST(CommandLine, WrongPluginPathIsNamed) {

@@ -206,10 +206,22 @@ void read_parsed(const wxCmdLineParser& parser, const WideArguments& args, const
     for (size_t i = 0; i < parser.GetParamCount(); ++i) options.args.push_back(args.raw(parser.GetParam(i)));
 }
 
+// The parser's usage, with <num> for the options that take a number: each
+// command reads every value as text, to word its own mistakes.
+void print_usage(const wxCmdLineParser& parser, const CommandInfo* command) {
+    wxString usage = parser.GetUsageString();
+    if (command && command->number_options)
+        for (const std::string& name : command->number_options()) {
+            usage.Replace("--" + name + " <str>", "--" + name + " <num>");
+            usage.Replace("--" + name + "=<str>", "--" + name + "=<num>");
+        }
+    wxMessageOutput::Get()->Output(usage);
+}
+
 void print_usage_error(wxCmdLineParser& parser, const std::string& message) {
     MessageOutputTo err(stderr);
     wxMessageOutput::Get()->Output(wxString::FromUTF8(std::string(kProgram) + ": " + message));
-    parser.Usage();
+    print_usage(parser, nullptr);
 }
 
 // The table a parser takes: the common rows, then the command's own. The
@@ -257,7 +269,7 @@ const std::vector<CommandInfo> kCommands = {
       parameter("JOB")},
      command_run, run_usage_text, run_needs_display},
     {"validate", "host-contract checks of a plug-in library through its twelve exports", false, validate_entries(),
-     command_validate, validate_checks_text},
+     command_validate, validate_checks_text, nullptr, validate_number_options},
 };
 
 bool command_needs_display(const CommandInfo& command, const Options& options) {
@@ -300,14 +312,15 @@ CommandLine parse_command_line(int argc, char** argv, Options& options) {
         MessageOutputTo err(stderr, "vaxo-workbench: ");
         result = parser.Parse(false);
     }
+    const CommandInfo* shown = top ? nullptr : command;
     if (result < 0) {
         MessageOutputTo out(stdout);
-        parser.Usage();
+        print_usage(parser, shown);
         return CommandLine::done;
     }
     if (result > 0) {
         MessageOutputTo err(stderr);
-        parser.Usage();
+        print_usage(parser, shown);
         return CommandLine::bad;
     }
     if (top && parser.Found("version")) {

@@ -37,6 +37,7 @@ struct CommandInfo {
     std::string (*usage_extra)() = nullptr;  // more text for the command's own --help
     // For a command that needs a display only with some options.
     bool (*needs_display_with)(const Options& options) = nullptr;
+    std::vector<std::string> (*number_options)() = nullptr;  // options whose value is a number
 };
 
 bool command_needs_display(const CommandInfo& command, const Options& options);

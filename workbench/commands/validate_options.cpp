@@ -50,6 +50,8 @@ std::vector<wxCmdLineEntryDesc> validate_entries() {
     };
 }
 
+std::vector<std::string> validate_number_options() { return {"seed", "repeat", "level", "timeout", "jobs"}; }
+
 std::string validate_checks_text() {
     std::string out = "\nChecks (each in a child process of its own; exit status 0 only when none failed):\n";
     for (int i = 0; i < kCheckCount; ++i) {
@@ -109,16 +111,22 @@ bool read_validate_options(const Options& parsed, ValidateOptions& options, std:
         }
         options.timeout_seconds = seconds;
     }
-    if (const std::string only = own(parsed, "only"); !only.empty()) {
-        wxStringTokenizer names(wxString::FromUTF8(only), ",", wxTOKEN_STRTOK);
-        while (names.HasMoreTokens()) {
+    if (parsed.own.count("only")) {
+        const std::string only = own(parsed, "only");
+        // Every name between commas counts: an empty one is a mistake, not "all".
+        wxStringTokenizer names(wxString::FromUTF8(only), ",", wxTOKEN_RET_EMPTY_ALL);
+        do {
             const std::string name = names.GetNextToken().Trim().Trim(false).utf8_string();
+            if (name.empty()) {
+                error = "--only '" + only + "' holds an empty check name (see validate --help)";
+                return false;
+            }
             if (!find_check(name)) {
                 error = "no check is named '" + name + "' (see validate --help)";
                 return false;
             }
             options.only.push_back(name);
-        }
+        } while (names.HasMoreTokens());
     }
     return true;
 }

@@ -34,6 +34,9 @@ struct ValidateOptions {
 // The command's rows for the command-line table, after the common ones.
 std::vector<wxCmdLineEntryDesc> validate_entries();
 
+// Its options that take a number, shown as <num> in the usage.
+std::vector<std::string> validate_number_options();
+
 // The names of the checks, for the command's usage.
 std::string validate_checks_text();
 
