@@ -24,9 +24,9 @@
 
 namespace {
 
-// Shared by every element and by both directions: a save builds its image
-// here, a load keeps its working copy of the input here.
-uint8_t g_save_buffer[SAVE_IMAGE_SIZE];
+// Shared by every element: a save builds its image here. A load decodes
+// straight into the record and leaves it alone.
+alignas(64) uint8_t g_save_buffer[SAVE_IMAGE_SIZE];
 
 // A host record's text that could not be made is left empty, not half made.
 void assign_text(wxString& field, const wchar_t* text) noexcept {
@@ -134,13 +134,9 @@ VAXO_EXPORT int32_t vaxo_set_loaded_data(HostInstance* instance, uint32_t length
                                          const uint8_t* data) noexcept {
     InstanceData* record = record_of(instance);
     if (!record) return VAXO_OUT_OF_MEMORY;  // its creation ran out of memory: nothing to load into
-    const uint32_t present = data ? std::min(length, SAVE_IMAGE_SIZE) : 0;
-    // The input goes into the buffer first and is decoded from there: the one
-    // copy a load needs. memmove, because a host may hand the save buffer itself
-    // back (to duplicate an element); only the bytes past the input are cleared.
-    if (present) std::memmove(g_save_buffer, data, present);
-    std::memset(g_save_buffer + present, 0, sizeof g_save_buffer - present);
-    load_padded_image(*record, g_save_buffer, present);
+    // Decoded straight into the record: the buffer is the save's, and a load
+    // leaves nothing in it that a later call could rely on.
+    load_image(*record, data, length);
     return VAXO_OK;
 }
 

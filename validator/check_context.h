@@ -69,3 +69,25 @@ private:
 std::string hex_of(const uint8_t* bytes, size_t size);
 // One byte as "0x1F", for failure messages.
 std::string hex_byte(uint8_t byte);
+
+// A named operation of a random sequence and how often it is drawn against
+// the others of its table.
+template <typename Run>
+struct WeightedOperation {
+    const char* name;
+    uint32_t weight;
+    Run run;
+};
+
+// Draws one operation of `table` by weight (one random number below the total).
+template <typename Run, size_t N>
+const WeightedOperation<Run>& draw_operation(CheckContext& context, const WeightedOperation<Run> (&table)[N]) {
+    uint32_t total = 0;
+    for (const auto& operation : table) total += operation.weight;
+    uint32_t pick = context.random(total);
+    for (const auto& operation : table) {
+        if (pick < operation.weight) return operation;
+        pick -= operation.weight;
+    }
+    return table[N - 1];
+}

@@ -1,7 +1,7 @@
 #include "validator/checks.h"
 
 const CheckInfo kChecks[] = {
-    {"exports", "every export resolves", false, check_exports, "exports"},
+    {"exports", "every export resolves and is a function in the dynamic symbol table", false, check_exports, "exports"},
     {"element_type", "name, description and both icons, new objects on every call", true, check_element_type, "calls"},
     {"lifecycle", "create, select, deselect, reset, rebuild and delete in random orders", true, check_lifecycle, "sequences,operations,panel_builds"},
     {"failed_create", "a create that runs out of memory, then a create that works", false, check_failed_create, "creates_refused"},

@@ -135,6 +135,70 @@ public:
     }
 };
 
+struct PanelEventCounts {
+    int user_actions = 0, host_actions = 0, rebuilds = 0;
+};
+
+// One event of the panel sequence; false when there was nothing to do.
+struct PanelEventRun {
+    bool (*act)(PanelSession& s, Element& element, PanelAction& action);
+    int PanelEventCounts::*count;
+    bool operator()(PanelSession& s, Element& element, PanelAction& action) const { return act(s, element, action); }
+};
+using PanelEvent = WeightedOperation<PanelEventRun>;
+
+uint32_t random_select_flags(CheckContext& context) {
+    return context.random(2) ? VAXO_SELECT_CONTROLLER_LOCKED : 0;
+}
+
+bool user_action(PanelSession& s, Element&, PanelAction& action) {
+    return random_user_action(s.context_, s.controls_, action);
+}
+
+bool select_again(PanelSession& s, Element& element, PanelAction& action) {
+    s.host_.host().select(nullptr);
+    s.host_.host().select(&element, random_select_flags(s.context_));
+    action = {"the host deselects and selects the element again", ActionEffect::none};
+    return true;
+}
+
+bool act_with_none_selected(PanelSession& s, Element& element, PanelAction& action) {
+    s.host_.host().select(nullptr);
+    PanelAction ignored;
+    random_user_action(s.context_, s.controls_, ignored);
+    action = {"with no element selected: " + ignored.label, ActionEffect::none};
+    s.host_.host().select(&element);
+    return true;
+}
+
+bool select_in_disabled_window(PanelSession& s, Element& element, PanelAction& action) {
+    s.frame_.host_window()->Disable();
+    s.host_.host().select(&element, random_select_flags(s.context_));
+    s.frame_.host_window()->Enable();
+    action = {"the host disables its window, selects the element, enables the window", ActionEffect::none};
+    return true;
+}
+
+bool rebuild_panel(PanelSession& s, Element& element, PanelAction& action) {
+    const int32_t reset = s.host_.host().reset_gui();
+    s.context_.expect(reset == VAXO_RESET_DONE, "vaxo_reset_gui returned " + std::to_string(reset) + ", expected 9");
+    s.frame_.destroy_panel_controls();
+    s.host_.report_again();
+    s.host_.host().select(&element);
+    s.controls_ = find_controls(s.frame_.host_window());
+    action = {"the host resets the panel, reports the controllers and selects the element", ActionEffect::none};
+    return true;
+}
+
+// Mostly a user's actions; now and then the host's.
+const PanelEvent kPanelEvents[] = {
+    {"user action", 88, {user_action, &PanelEventCounts::user_actions}},
+    {"select again", 4, {select_again, &PanelEventCounts::host_actions}},
+    {"act with none selected", 3, {act_with_none_selected, &PanelEventCounts::host_actions}},
+    {"select in a disabled window", 4, {select_in_disabled_window, &PanelEventCounts::host_actions}},
+    {"rebuild the panel", 1, {rebuild_panel, &PanelEventCounts::rebuilds}},
+};
+
 }  // namespace
 
 void check_panel_events(CheckContext& context) {
@@ -150,44 +214,15 @@ void check_panel_events(CheckContext& context) {
     context.expect(shown_change.empty(), "showing a loaded element changed it: " + shown_change);
 
     const int events = context.scaled(400);
-    int user_actions = 0, host_actions = 0, rebuilds = 0;
+    PanelEventCounts counts;
     for (int n = 0; n < events && context.failures() == 0; ++n) {
         Element& element = *s.element_;
         const Bytes before = s.host_.save(element);
         const int refreshes_before = s.host_.refreshes(element);
         PanelAction action;
-        const uint32_t pick = context.random(100);
-        if (pick < 88) {
-            if (!random_user_action(context, s.controls_, action)) continue;
-            ++user_actions;
-        } else if (pick < 92) {
-            s.host_.host().select(nullptr);
-            s.host_.host().select(&element, context.random(2) ? VAXO_SELECT_CONTROLLER_LOCKED : 0);
-            action = {"the host deselects and selects the element again", ActionEffect::none};
-            ++host_actions;
-        } else if (pick < 95) {
-            s.host_.host().select(nullptr);
-            PanelAction ignored;
-            random_user_action(context, s.controls_, ignored);
-            action = {"with no element selected: " + ignored.label, ActionEffect::none};
-            s.host_.host().select(&element);
-            ++host_actions;
-        } else if (pick < 99) {
-            s.frame_.host_window()->Disable();
-            s.host_.host().select(&element, context.random(2) ? VAXO_SELECT_CONTROLLER_LOCKED : 0);
-            s.frame_.host_window()->Enable();
-            action = {"the host disables its window, selects the element, enables the window", ActionEffect::none};
-            ++host_actions;
-        } else {
-            const int32_t reset = s.host_.host().reset_gui();
-            context.expect(reset == VAXO_RESET_DONE, "vaxo_reset_gui returned " + std::to_string(reset) + ", expected 9");
-            s.frame_.destroy_panel_controls();
-            s.host_.report_again();
-            s.host_.host().select(&element);
-            s.controls_ = find_controls(s.frame_.host_window());
-            action = {"the host resets the panel, reports the controllers and selects the element", ActionEffect::none};
-            ++rebuilds;
-        }
+        const PanelEvent& event = draw_operation(context, kPanelEvents);
+        if (!event.run(s, element, action)) continue;
+        ++(counts.*event.run.count);
         const Bytes after = s.host_.save(element);
         const int refreshes = s.host_.refreshes(element) - refreshes_before;
         const std::string what = "step " + std::to_string(n + 1) + " (" + action.label + ")";
@@ -227,9 +262,9 @@ void check_panel_events(CheckContext& context) {
             context.step(action.label, StepKind::text, "");
         }
     }
-    context.figure("user_actions", user_actions);
-    context.figure("host_actions", host_actions);
-    context.figure("rebuilds", rebuilds);
+    context.figure("user_actions", counts.user_actions);
+    context.figure("host_actions", counts.host_actions);
+    context.figure("rebuilds", counts.rebuilds);
 }
 
 void check_locale_and_children(CheckContext& context) {

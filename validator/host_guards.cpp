@@ -28,7 +28,7 @@ const FieldSpan kConfigFields[] = {
     {"host_private_3", 20, 4, 1},    {"occupied_output", 24, 48, 4},    {"occupied_bits", 72, 48, 4},
     {"host_private_4", 120, 2428, 1},
 };
-const FieldSpan kUiParameterFields[] = {{"host_private_0", offsetof(UiParameters, host_private_0), 16, 1}};
+const FieldSpan kUiParameterFields[] = {{"host_private_0", 0, 16, 1}};  // from the start of the array
 
 template <size_t N>
 std::string field_at(const FieldSpan (&fields)[N], size_t offset) {
@@ -354,7 +354,7 @@ int32_t guarded_get_ui_parameters(UiParameters* parameters) {
     const int32_t status = g_guards->real.get_ui_parameters(parameters);
     if (parameters) {
         const std::string change = changed_bytes(parameters->host_private_0, expected, sizeof expected, kUiParameterFields);
-        if (!change.empty()) g_guards->report("vaxo_get_ui_parameters wrote the host's part of UiParameters: " + change);
+        if (!change.empty()) g_guards->report("vaxo_get_ui_parameters wrote the host's words of UiParameters: " + change);
         std::memset(parameters->host_private_0, 0, sizeof expected);
     }
     return status;

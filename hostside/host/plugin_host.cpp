@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <memory_resource>
 #include <wx/bitmap.h>
 
 #include <vaxo/qelt.h>
@@ -24,7 +25,26 @@ extern "C" void host_refresh(uint64_t context, HostInstance*) {
     }
 }
 
+// Never destroyed: an element may outlive every static of the program.
+[[maybe_unused]] std::pmr::memory_resource& element_pool() {
+    static auto* const pool = new std::pmr::synchronized_pool_resource(std::pmr::pool_options{0, sizeof(Element)});
+    return *pool;
+}
+
 }  // namespace
+
+// Under AddressSanitizer each element is a heap block of its own, so that a
+// use after its deletion is still caught.
+#if defined(__SANITIZE_ADDRESS__)
+void* Element::operator new(std::size_t size) { return ::operator new(size); }
+void Element::operator delete(void* element, std::size_t) noexcept { ::operator delete(element); }
+#else
+void* Element::operator new(std::size_t size) { return element_pool().allocate(size, alignof(Element)); }
+
+void Element::operator delete(void* element, std::size_t size) noexcept {
+    element_pool().deallocate(element, size, alignof(Element));
+}
+#endif
 
 ElementType::ElementType() = default;
 ElementType::~ElementType() = default;

@@ -23,6 +23,11 @@ struct Element {
     std::string name;
     bool changed = false;
     PluginHost* owner = nullptr;
+
+    // From a pool of element-sized blocks: a job of many elements closes and
+    // opens as fast as the plug-in deletes and creates its own records.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* element, std::size_t size) noexcept;
 };
 
 struct ElementType {

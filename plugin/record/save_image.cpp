@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <utility>
 
 #include "plugin/record/big_endian.h"
 
@@ -82,28 +83,114 @@ static_assert(offsetof(InstanceData, serial_text2) + kSerialTextMax == 471);
 
 constexpr char kDefaultSerialText[] = "[CR][LF]";
 
-void native_to_big_endian(uint8_t* bytes, size_t first16) {
-    for (size_t i = first16; i < std::size(kWords16); ++i) {
-        uint16_t v;
-        std::memcpy(&v, bytes + kWords16[i], 2);
-        write_be16(bytes + kWords16[i], v);
-    }
-    for (uint16_t at : kWords32) {
-        uint32_t v;
-        std::memcpy(&v, bytes + at, 4);
-        write_be32(bytes + at, v);
-    }
+// The C library's copy, picked for the processor when the library is loaded,
+// moves these few hundred bytes several times faster than the copy the
+// compiler would inline for a size it knows; so the size is hidden from it.
+void copy_bytes(void* to, const void* from, size_t size) {
+    asm("" : "+r"(size));
+    std::memmove(to, from, size);
 }
 
-void big_endian_to_native(uint8_t* bytes) {
-    for (uint16_t at : kWords16) {
-        const uint16_t v = read_be16(bytes + at);
-        std::memcpy(bytes + at, &v, 2);
+// Every word but version and length swapped in place between native and
+// big-endian order, the same in both directions. Neighbouring words of one
+// width are swapped together, eight or four bytes at a time; the plan comes
+// from the field table when compiling.
+struct Swap {
+    uint16_t at;
+    uint8_t bytes;  // 2, 4 or 8
+    uint8_t width;  // of each word in them: 2 or 4
+};
+
+constexpr size_t kSwappedWords = std::size(kWords16) - 2 + std::size(kWords32);
+
+// The words in image order, each with its width.
+constexpr std::array<Swap, kSwappedWords> swapped_words() {
+    std::array<Swap, kSwappedWords> words{};
+    size_t n = 0;
+    for (size_t i = 2; i < std::size(kWords16); ++i) words[n++] = {kWords16[i], 2, 2};
+    for (uint16_t at : kWords32) words[n++] = {at, 4, 4};
+    for (size_t i = 1; i < n; ++i)  // sorted by offset
+        for (size_t j = i; j > 0 && words[j - 1].at > words[j].at; --j) {
+            const Swap earlier = words[j];
+            words[j] = words[j - 1];
+            words[j - 1] = earlier;
+        }
+    return words;
+}
+
+// Whether words [i, i + count) follow one another without a gap, all of one width.
+constexpr bool run_of(const std::array<Swap, kSwappedWords>& words, size_t i, size_t count) {
+    if (i + count > words.size()) return false;
+    for (size_t k = 1; k < count; ++k)
+        if (words[i + k].width != words[i].width || words[i + k].at != words[i].at + k * words[i].width) return false;
+    return true;
+}
+
+constexpr size_t swap_count() {
+    const auto words = swapped_words();
+    size_t n = 0;
+    for (size_t i = 0; i < words.size(); ++n) {
+        const size_t width = words[i].width;
+        i += run_of(words, i, 8 / width) ? 8 / width : run_of(words, i, 4 / width) ? 4 / width : 1;
     }
-    for (uint16_t at : kWords32) {
-        const uint32_t v = read_be32(bytes + at);
-        std::memcpy(bytes + at, &v, 4);
+    return n;
+}
+
+constexpr std::array<Swap, swap_count()> swap_plan() {
+    const auto words = swapped_words();
+    std::array<Swap, swap_count()> plan{};
+    size_t n = 0;
+    for (size_t i = 0; i < words.size();) {
+        const size_t width = words[i].width;
+        const size_t take = run_of(words, i, 8 / width) ? 8 / width : run_of(words, i, 4 / width) ? 4 / width : 1;
+        plan[n++] = {words[i].at, static_cast<uint8_t>(take * width), static_cast<uint8_t>(width)};
+        i += take;
     }
+    return plan;
+}
+
+constexpr auto kSwapPlan = swap_plan();
+
+template <typename Word>
+Word swapped(Word x, uint8_t width) {
+    if (width == sizeof(Word)) {
+        if constexpr (sizeof(Word) == 8) return __builtin_bswap64(x);
+        else if constexpr (sizeof(Word) == 4) return __builtin_bswap32(x);
+        else return __builtin_bswap16(x);
+    }
+    if constexpr (sizeof(Word) > 2) {
+        if (width == 4) {  // two 32-bit words in eight bytes
+            const uint64_t all = __builtin_bswap64(x);
+            return static_cast<Word>(all >> 32 | all << 32);
+        }
+        constexpr Word kLow = static_cast<Word>(0x00FF00FF00FF00FFull);  // 16-bit words
+        return static_cast<Word>((x >> 8 & kLow) | (x & kLow) << 8);
+    }
+    return x;
+}
+
+template <typename Word>
+void swap_at(uint8_t* to, const uint8_t* from, const Swap& s) {
+    Word x;
+    std::memcpy(&x, from + s.at, sizeof x);
+    x = swapped(x, s.width);
+    std::memcpy(to + s.at, &x, sizeof x);
+}
+
+template <size_t... I>
+void apply_swaps(uint8_t* to, const uint8_t* from, std::index_sequence<I...>) {
+    const auto one = [to, from](const Swap& s) {
+        if (s.bytes == 8) swap_at<uint64_t>(to, from, s);
+        else if (s.bytes == 4) swap_at<uint32_t>(to, from, s);
+        else swap_at<uint16_t>(to, from, s);
+    };
+    (one(kSwapPlan[I]), ...);
+}
+
+// `to` holds a copy of `from`, or is `from`: the words are read from `from`,
+// which a copy has not just written to (reading what was just stored stalls).
+void swap_words(uint8_t* to, const uint8_t* from) {
+    apply_swaps(to, from, std::make_index_sequence<kSwapPlan.size()>());
 }
 
 // A text ends at its first NUL or after 200 characters; everything behind it
@@ -121,39 +208,44 @@ void set_default_text(uint8_t* text) {
 }  // namespace
 
 void save_image(const InstanceData& record, uint8_t (&image)[SAVE_IMAGE_SIZE]) {
-    std::memcpy(image, &record, SAVE_IMAGE_SIZE);
+    copy_bytes(image, &record, SAVE_IMAGE_SIZE);
     write_be16(image + 0, static_cast<uint16_t>(SAVE_FORMAT_VERSION));
     write_be16(image + 2, static_cast<uint16_t>(SAVE_IMAGE_SIZE));
-    native_to_big_endian(image, 2);  // every word but version and length
+    swap_words(image, reinterpret_cast<const uint8_t*>(&record));
     for (uint16_t at : kReservedBytes) image[at] = 0;
     for (const ImageField& f : kDefaultableFields)
         if (f.is_text) clear_behind_text(image + f.offset);
 }
 
-void load_padded_image(InstanceData& record, const uint8_t (&image)[SAVE_IMAGE_SIZE], uint32_t present) {
+void load_image(InstanceData& record, const uint8_t* image, uint32_t length) {
+    // Straight into the record, zero past the input: nothing from an earlier
+    // image can reach it however short this one is.
     auto* bytes = reinterpret_cast<uint8_t*>(&record);
-    std::memcpy(bytes, image, SAVE_IMAGE_SIZE);
-    big_endian_to_native(bytes);
+    const uint32_t present = image ? std::min(length, SAVE_IMAGE_SIZE) : 0;
+    if (present) copy_bytes(bytes, image, present);
+    if (present < SAVE_IMAGE_SIZE) std::memset(bytes + present, 0, SAVE_IMAGE_SIZE - present);
+    const bool whole = present == SAVE_IMAGE_SIZE;
+    swap_words(bytes, whole ? image : bytes);
+    record.version = static_cast<int16_t>(read_be16(whole ? image : bytes));
+    record.length = read_be16((whole ? image : bytes) + 2);
     for (uint16_t at : kReservedBytes) bytes[at] = 0;
 
     // Signed: every version below 2, negative ones included, loads like 1, and
     // every version above 7 like 7. A field the version lacks takes its default;
     // so does a text that a short input ends before. The bytes of other fields
-    // cut by the end are already zero.
+    // cut by the end are already zero, and so is a text's field there.
     const int version = record.version;
     for (const ImageField& f : kDefaultableFields) {
         uint8_t* field = bytes + f.offset;
         const bool held = version >= f.since && (!f.is_text || f.offset < present);
-        if (f.is_text) held ? clear_behind_text(field) : set_default_text(field);
-        else if (!held) std::memset(field, 0, f.width * f.count);
+        if (!f.is_text) {
+            if (!held) std::memset(field, 0, f.width * f.count);
+        } else if (held) {
+            clear_behind_text(field);
+        } else if (f.offset >= present) {
+            std::memcpy(field, kDefaultSerialText, sizeof kDefaultSerialText);
+        } else {
+            set_default_text(field);
+        }
     }
-}
-
-void load_image(InstanceData& record, const uint8_t* image, uint32_t length) {
-    // The working copy is zero past the input, so nothing from an earlier
-    // image can reach the record however short this one is.
-    uint8_t copy[SAVE_IMAGE_SIZE] = {};
-    const uint32_t present = image ? std::min(length, SAVE_IMAGE_SIZE) : 0;
-    if (present) std::memcpy(copy, image, present);
-    load_padded_image(record, copy, present);
 }

@@ -33,9 +33,5 @@ void save_image(const InstanceData& record, uint8_t (&image)[SAVE_IMAGE_SIZE]);
 // (the first 472 when longer). The run-time pointers stay. A field that the
 // version holds but that lies wholly past the end of a short input takes the
 // value an older version would give it; bytes of a field cut by the end read as
-// zero. Never reads past `length`.
+// zero. Never reads past `length`; `image` may be the save buffer itself.
 void load_image(InstanceData& record, const uint8_t* image, uint32_t length);
-
-// The same for an image of which only the first `present` bytes came from the
-// input and the rest of the 472 are zero: no working copy needed.
-void load_padded_image(InstanceData& record, const uint8_t (&image)[SAVE_IMAGE_SIZE], uint32_t present);

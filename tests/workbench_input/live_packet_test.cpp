@@ -86,10 +86,9 @@ TEST_F(WindowTest, AnEditShowsInThePacketAtOnceWithItsBytesMarked) {
     EXPECT_EQ(hex->mark_of(kMaskByte), HexView::kFieldColour);
     EXPECT_NE(hex->mark_of(kMaskByte + 2), HexView::kFieldColour);
 
-    // No value is cut: the column is as wide as the longest one.
-    const int width = list->GetColumnWidth(2);
-    for (long r = 0; r < list->GetItemCount(); ++r)
-        EXPECT_LE(list->GetTextExtent(list->GetItemText(r, 2)).x, width) << list->GetItemText(r, 1);
+    // The value column takes the rest of the list's width, so none needs
+    // scrolling sideways (a longer value shows whole on hover).
+    EXPECT_EQ(list->GetColumnWidth(0) + list->GetColumnWidth(1) + list->GetColumnWidth(2), list->GetClientSize().x);
 }
 
 TEST_F(WindowTest, VirtualControllerShowsLampsBarsPulseAndTerminalAfterKnownEdits) {

@@ -265,10 +265,13 @@ wxWindow* MainFrame::build_packet_page(wxWindow* parent) {
     auto* top = new wxBoxSizer(wxHORIZONTAL);
     run_button_ = new wxButton(page, ID_RUN, _("Run"));
     top->Add(run_button_, 0, wxRIGHT, 8);
-    top->Add(new wxStaticText(page, wxID_ANY,
-                              _("The packet follows every edit; Run asks for it again.")),
-             0, wxALIGN_CENTER_VERTICAL);
-    sizer->Add(top, 0, wxALL, 4);
+    // On a narrow page the hint ends in "..." and shows whole on hover.
+    auto* hint = new wxStaticText(page, wxID_ANY, _("The packet follows every edit; Run asks for it again."),
+                                  wxDefaultPosition, wxDefaultSize, wxST_ELLIPSIZE_END);
+    hint->SetToolTip(hint->GetLabel());
+    hint->SetMinSize(wxSize(40, -1));
+    top->Add(hint, 1, wxALIGN_CENTER_VERTICAL);
+    sizer->Add(top, 0, wxALL | wxEXPAND, 4);
 
     packet_split_ = splitter(page, "packet_split");
     virtual_controller_ = new VirtualController(packet_split_);
@@ -278,9 +281,19 @@ wxWindow* MainFrame::build_packet_page(wxWindow* parent) {
     packet_fields_->AppendColumn(_("Offset"), wxLIST_FORMAT_RIGHT, 60);
     packet_fields_->AppendColumn(_("Field"), wxLIST_FORMAT_LEFT, 170);
     packet_fields_->AppendColumn(_("Value"), wxLIST_FORMAT_LEFT, 120);
+    packet_fields_->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        event.Skip();
+        fit_field_columns();
+    });
+    // The rows are drawn, and the pointer moves, in the list's inner windows.
+    for (wxWindow* inner : packet_fields_->GetChildren()) inner->Bind(wxEVT_MOTION, &MainFrame::OnFieldsMotion, this);
     packet_hex_ = new HexView(fields_split_);
     fields_split_->SplitVertically(packet_fields_, packet_hex_, -300);
     fields_split_->SetSashGravity(1.0);
+    page->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        event.Skip();
+        arrange_packet_panes(event.GetSize().x);
+    });
     packet_split_->SplitHorizontally(virtual_controller_, fields_split_, -280);
     packet_split_->SetSashGravity(0.5);
     sizer->Add(packet_split_, 1, wxEXPAND);
@@ -465,16 +478,60 @@ void MainFrame::show_packet(const PacketRun& run, const std::vector<PacketField>
         if (packet_fields_->GetItemText(row, 2) != r.value) packet_fields_->SetItem(row, 2, r.value);
         field_bytes_.emplace_back(r.at, r.size);
     }
-    // The value column takes the width of its longest value, never less than its heading.
-    packet_fields_->SetColumnWidth(2, wxLIST_AUTOSIZE);
-    const int values_width = packet_fields_->GetColumnWidth(2);
-    packet_fields_->SetColumnWidth(2, wxLIST_AUTOSIZE_USEHEADER);
-    packet_fields_->SetColumnWidth(2, std::max(values_width, packet_fields_->GetColumnWidth(2)));
+    fit_field_columns();
 
     const long chosen = packet_fields_->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
     const bool has_field = chosen >= 0 && chosen < static_cast<long>(field_bytes_.size());
     packet_hex_->show(run.block, changed_bytes_, has_field ? field_bytes_[chosen].first : 0,
                       has_field ? field_bytes_[chosen].second : 0);
+}
+
+void MainFrame::fit_field_columns() {
+    // Offset and field name are shown whole; the value takes the rest of the
+    // width, and a value longer than that shows whole in the tooltip of its row.
+    const auto column_width = [this](int column) {
+        wxListItem heading;
+        heading.SetMask(wxLIST_MASK_TEXT);
+        packet_fields_->GetColumn(column, heading);
+        int width = packet_fields_->GetTextExtent(heading.GetText()).x;
+        for (long row = 0; row < packet_fields_->GetItemCount(); ++row)
+            width = std::max(width, packet_fields_->GetTextExtent(packet_fields_->GetItemText(row, column)).x);
+        return width + 16;
+    };
+    const int offset = column_width(0), name = column_width(1);
+    const int rest = packet_fields_->GetClientSize().x - offset - name;
+    for (const auto& [column, width] : {std::pair{0, offset}, {1, name}, {2, std::max(rest, 60)}})
+        if (packet_fields_->GetColumnWidth(column) != width) packet_fields_->SetColumnWidth(column, width);
+}
+
+void MainFrame::OnFieldsMotion(wxMouseEvent& event) {
+    event.Skip();
+    auto* under = static_cast<wxWindow*>(event.GetEventObject());
+    const wxPoint at = packet_fields_->ScreenToClient(under->ClientToScreen(event.GetPosition()));
+    wxString tip;
+    const long top = packet_fields_->GetTopItem();
+    for (long row = std::max(0l, top); row < packet_fields_->GetItemCount() && row <= top + packet_fields_->GetCountPerPage(); ++row) {
+        wxRect cell;
+        if (!packet_fields_->GetSubItemRect(row, 2, cell) || !cell.Contains(at)) continue;
+        const wxString value = packet_fields_->GetItemText(row, 2);
+        if (packet_fields_->GetTextExtent(value).x + 8 > packet_fields_->GetColumnWidth(2)) tip = value;
+    }
+    if (under->GetToolTipText() != tip) {
+        if (tip.empty()) under->UnsetToolTip();
+        else under->SetToolTip(tip);
+    }
+}
+
+void MainFrame::arrange_packet_panes(int page_width) {
+    // The decoded fields beside the hex dump where the page holds both,
+    // above it where it does not.
+    const wxSplitMode mode = page_width >= 760 ? wxSPLIT_VERTICAL : wxSPLIT_HORIZONTAL;
+    if (fields_split_->GetSplitMode() == mode) return;
+    fields_split_->SetSplitMode(mode);
+    fields_split_->SetSashGravity(mode == wxSPLIT_VERTICAL ? 1.0 : 0.5);
+    const wxSize size = fields_split_->GetClientSize();
+    fields_split_->SetSashPosition(mode == wxSPLIT_VERTICAL ? size.x - 300 : size.y / 2);
+    fields_split_->UpdateSize();
 }
 
 void MainFrame::OnFieldSelected(wxListEvent& event) {

@@ -104,6 +104,8 @@ private:
     // element's decoded image, for what the packet does not carry.
     PacketRun refresh_packet(DecodedImage& image);
     void show_packet(const PacketRun& run, const std::vector<PacketField>& fields);
+    void fit_field_columns();
+    void arrange_packet_panes(int page_width);
     void after_panel_change();
     bool save_or_save_as();
     void report_error(const std::string& error, const wxString& title, bool nothing_changed);
@@ -118,6 +120,7 @@ private:
     void OnRun(wxCommandEvent&);
     void OnListSelect(wxCommandEvent&);
     void OnFieldSelected(wxListEvent&);
+    void OnFieldsMotion(wxMouseEvent&);
     void OnOpen(wxCommandEvent&);
     void OnSave(wxCommandEvent&);
     void OnSaveAs(wxCommandEvent&);

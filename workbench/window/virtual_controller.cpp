@@ -101,8 +101,20 @@ void VirtualController::relayout() {
     wxClientDC dc(this);
     dc.SetFont(GetFont());
     label_width_ = 0;
-    for (const VirtualOutput& out : outputs_) label_width_ = std::max(label_width_, dc.GetTextExtent(out.label).x);
+    int label_height = 0, texts_width = 0;
+    for (const VirtualOutput& out : outputs_) {
+        const wxSize extent = dc.GetTextExtent(out.label);
+        label_width_ = std::max(label_width_, extent.x);
+        label_height = std::max(label_height, extent.y);
+    }
     label_width_ += 12;
+    // A bar's number or "not offered" follows the bar, a pulse's duration its timeline.
+    for (const wxString& text : {wxString(_("not offered")), wxString(_("not set")), wxString("65535 / 65535")})
+        texts_width = std::max(texts_width, kBarWidth + 8 + dc.GetTextExtent(text).x);
+    const int content_width = std::max(kContentWidth, texts_width);
+    // Where the width holds no label beside its content, the label goes above it.
+    stacked_ = GetClientSize().x - 2 * kMargin < label_width_ + content_width;
+    content_offset_ = stacked_ ? wxPoint(0, label_height + 2) : wxPoint(label_width_, 0);
     dc.SetFont(wxFont(wxFontInfo(9).Family(wxFONTFAMILY_TELETYPE)));
     mono_cell_ = dc.GetTextExtent("M");
     std::vector<int> heights;
@@ -113,9 +125,9 @@ void VirtualController::relayout() {
             for (const PlacedPiece& piece : place_terminal(out.text, terminal_cells())) lines = std::max(lines, piece.line + 1);
             height = std::max(height, lines * mono_cell_.y + 6);
         }
-        heights.push_back(height);
+        heights.push_back(height + content_offset_.y);
     }
-    const int column_width = label_width_ + kContentWidth;
+    const int column_width = stacked_ ? std::max(label_width_ - 12, content_width) : label_width_ + content_width;
     const int columns = std::max(1, (GetClientSize().x - 2 * kMargin + kColumnGap) / (column_width + kColumnGap));
     int total = 0;
     for (int height : heights) total += height + 4;
@@ -132,7 +144,7 @@ void VirtualController::relayout() {
         y += height + 4;
         tallest = std::max(tallest, y);
     }
-    SetVirtualSize(kMargin + columns * (column_width + kColumnGap), tallest + kMargin);
+    SetVirtualSize(2 * kMargin + columns * column_width + (columns - 1) * kColumnGap, tallest + kMargin);
 }
 
 int VirtualController::terminal_cells() const { return std::max(8, (kTerminalWidth - 8) / std::max(1, mono_cell_.x)); }
@@ -143,7 +155,8 @@ wxRect VirtualController::lamp_rect(size_t row, size_t lamp) const {
     if (row >= rows_.size()) return wxRect();
     const wxRect& r = rows_[row];
     const int line = static_cast<int>(lamp) / kLampsPerLine, column = static_cast<int>(lamp) % kLampsPerLine;
-    return wxRect(r.x + label_width_ + column * (kLamp + 1), r.y + 2 + line * (kLamp + 4), kLamp, kLamp);
+    return wxRect(r.x + content_offset_.x + column * (kLamp + 1), r.y + content_offset_.y + 2 + line * (kLamp + 4), kLamp,
+                  kLamp);
 }
 
 void VirtualController::OnPaint(wxPaintEvent&) {
@@ -166,7 +179,8 @@ void VirtualController::OnPaint(wxPaintEvent&) {
         if (out.kind == VirtualOutput::Kind::lamps)
             draw_lamps(dc, i, out);
         else
-            draw_row(dc, out, wxRect(area.x + label_width_, area.y, area.width - label_width_, area.height));
+            draw_row(dc, out, wxRect(area.x + content_offset_.x, area.y + content_offset_.y, area.width - content_offset_.x,
+                                     area.height - content_offset_.y));
     }
 }
 

@@ -42,5 +42,7 @@ private:
 
     std::vector<wxRect> rows_;
     int label_width_ = 0;
+    bool stacked_ = false;   // labels above their content, for a narrow window
+    wxPoint content_offset_;  // where a row's lamps, bar, timeline or terminal start
     wxSize mono_cell_{7, 14};
 };

@@ -212,7 +212,7 @@ EXPORT(int32_t, vaxo_create_instance)(HostInstance* i) noexcept {
     const int32_t status = real().create_instance(i);
     g_created_last = i;
     // Told 11 by the real one, it claims success.
-    if (FAULT_IS(create_without_memory) && status == 11 && !i->plugin_data) return 1;
+    if (FAULT_IS(create_without_memory) && status == VAXO_OUT_OF_MEMORY && !i->plugin_data) return VAXO_OK;
     return status;
 }
 EXPORT(int32_t, vaxo_delete_instance)(HostInstance* i) noexcept {
@@ -227,7 +227,7 @@ EXPORT(int32_t, vaxo_delete_instance)(HostInstance* i) noexcept {
 }
 EXPORT(void, vaxo_select)(HostInstance* i, uint32_t flags, uint8_t selected) noexcept {
     real().select(i, flags, selected);
-    if (FAULT_IS(locale) && i && selected == 1) {
+    if (FAULT_IS(locale) && i && selected == VAXO_SELECTED) {
         const char* now = std::setlocale(LC_NUMERIC, nullptr);
         std::setlocale(LC_NUMERIC, now && std::strcmp(now, "C") == 0 ? "C.UTF-8" : "C");
     }
@@ -269,7 +269,7 @@ EXPORT(void, vaxo_set_refresh_callback)(HostInstance* i, RefreshCallback callbac
 EXPORT(int32_t, vaxo_get_bin_value)(HostInstance* i, uint32_t* flags, OutputPacket** packet, uint32_t* controller,
                                    int32_t* code) noexcept {
     const int32_t status = real().get_bin_value(i, flags, packet, controller, code);
-    if (status == 1) {
+    if (status == VAXO_OK) {
         g_packets_out[i] = *packet;
         const char* numeric = std::setlocale(LC_NUMERIC, nullptr);
         if (FAULT_IS(locale_packet) && numeric && std::strncmp(numeric, "de_DE", 5) == 0) flip_packet(*packet);
