@@ -134,6 +134,9 @@ int create_temporary(int folder_fd, const std::string& prefix, mode_t mode, std:
     named.clear();
     int fd = g_unnamed_allowed ? ::openat(folder_fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode) : -1;
     const bool unsupported = !g_unnamed_allowed || errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL;
+    // Only named temporaries outlive a kill (an unnamed file's name lasts
+    // from its link to the rename right after): their saves clean up.
+    if (fd < 0 && unsupported) remove_stale_temporaries(folder_fd, prefix);
     for (int attempt = 0; fd < 0 && unsupported && attempt < 100; ++attempt) {
         named = prefix + random_letters();
         fd = ::openat(folder_fd, named.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, mode);
@@ -204,7 +207,6 @@ bool write_file_atomic(const std::string& path, std::string_view data, std::stri
         return false;
     }
     const std::string prefix = temporary_prefix(name);
-    remove_stale_temporaries(folder_fd, prefix);
     const mode_t mode = replacing ? info.st_mode & 07777 : new_file_mode();
     std::string named;
     const int fd = step_allowed(SaveStep::temporary_created) ? create_temporary(folder_fd, prefix, 0600, named) : -1;

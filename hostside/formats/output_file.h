@@ -5,7 +5,7 @@
 // and renamed over the target at once; the folder is flushed so the rename
 // lasts. Where the file system has no unnamed files, a named temporary is
 // written instead; each one is locked while its save runs, so a later save
-// of the same target removes those a killed save left behind.
+// of the same target that also falls back removes those a killed save left.
 //
 // The folder is reached once and every name is taken relative to it, so a
 // target name of up to NAME_MAX bytes, or a path near PATH_MAX, is saved;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include <wx/translation.h>
+
 namespace {
 
 constexpr uint16_t D = kPacketHeaderSize;  // data-area offsets below are written D + n
@@ -19,30 +21,31 @@ uint32_t read_word(const uint8_t* at, int width, bool big_endian) {
 
 }  // namespace
 
+// The names are marked for the catalog: the window shows them translated.
 const PacketFieldLayout kPacketLayout[] = {
-    {"header.magic", 0, 4, 1, false, false},
-    {"header.code_a", 4, 1, 1, false, false},
-    {"header.code_b", 5, 1, 1, false, false},
-    {"header.zero", 8, 4, 1, false, false},
-    {"header.data_size", 12, 4, 1, false, false},
-    {"header.pulse_duration_us", 16, 4, 1, false, true},
-    {"output_flags", D + 0, 4, 1, false, true},
-    {"laser_value", D + 4, 1, 2, false, true},
-    {"digital8_value", D + 6, 1, 2, false, true},
-    {"digital8_mask", D + 8, 1, 2, false, true},
-    {"digital16_value", D + 10, 2, 2, false, true},
-    {"digital16_mask", D + 14, 2, 2, false, true},
-    {"analog8_value", D + 18, 1, 2, false, true},
-    {"analog16_value1", D + 20, 2, 1, false, true},
-    {"analog10_value", D + 22, 2, 6, false, true},
-    {"analog12_value", D + 34, 2, 3, false, true},
-    {"analog16_value2", D + 42, 2, 1, false, true},
-    {"analog16_value3", D + 44, 2, 1, false, true},
-    {"digital32_value", D + 48, 4, 1, false, true},
-    {"digital32_mask", D + 52, 4, 1, false, true},
-    {"serial_text1", D + 56, 1, 200, true, true},
-    {"laser_bits_mask", D + 258, 1, 2, false, true},
-    {"serial_text2", D + 261, 1, 200, true, true},
+    {wxTRANSLATE("header.magic"), 0, 4, 1, false, false},
+    {wxTRANSLATE("header.code_a"), 4, 1, 1, false, false},
+    {wxTRANSLATE("header.code_b"), 5, 1, 1, false, false},
+    {wxTRANSLATE("header.zero"), 8, 4, 1, false, false},
+    {wxTRANSLATE("header.data_size"), 12, 4, 1, false, false},
+    {wxTRANSLATE("header.pulse_duration_us"), 16, 4, 1, false, true},
+    {wxTRANSLATE("output_flags"), D + 0, 4, 1, false, true},
+    {wxTRANSLATE("laser_value"), D + 4, 1, 2, false, true},
+    {wxTRANSLATE("digital8_value"), D + 6, 1, 2, false, true},
+    {wxTRANSLATE("digital8_mask"), D + 8, 1, 2, false, true},
+    {wxTRANSLATE("digital16_value"), D + 10, 2, 2, false, true},
+    {wxTRANSLATE("digital16_mask"), D + 14, 2, 2, false, true},
+    {wxTRANSLATE("analog8_value"), D + 18, 1, 2, false, true},
+    {wxTRANSLATE("analog16_value1"), D + 20, 2, 1, false, true},
+    {wxTRANSLATE("analog10_value"), D + 22, 2, 6, false, true},
+    {wxTRANSLATE("analog12_value"), D + 34, 2, 3, false, true},
+    {wxTRANSLATE("analog16_value2"), D + 42, 2, 1, false, true},
+    {wxTRANSLATE("analog16_value3"), D + 44, 2, 1, false, true},
+    {wxTRANSLATE("digital32_value"), D + 48, 4, 1, false, true},
+    {wxTRANSLATE("digital32_mask"), D + 52, 4, 1, false, true},
+    {wxTRANSLATE("serial_text1"), D + 56, 1, 200, true, true},
+    {wxTRANSLATE("laser_bits_mask"), D + 258, 1, 2, false, true},
+    {wxTRANSLATE("serial_text2"), D + 261, 1, 200, true, true},
 };
 const int kPacketLayoutCount = sizeof kPacketLayout / sizeof kPacketLayout[0];
 

@@ -1,8 +1,11 @@
 #include "hostside/host/language.h"
 
+#include <clocale>
+
 #include <wx/dir.h>
 #include <wx/filename.h>
 #include <wx/translation.h>
+#include <wx/uilocale.h>
 
 #include <vaxo/qeltwx.h>
 
@@ -33,12 +36,37 @@ std::string catalog_languages(const std::string& locale_dir) {
     return out + "en";
 }
 
+// GTK's own texts (the file chooser's Cancel, Save, Name) come from its
+// gettext catalogs, which follow the C library's message locale; the toolkit
+// leaves that locale alone, so it is set here to the chosen language (the
+// numeric and other categories stay as they are). A language whose locale is
+// not installed keeps GTK's English texts.
+void set_message_locale(const std::string& lang) {
+    if (lang.empty()) {
+        std::setlocale(LC_MESSAGES, "");
+        return;
+    }
+    if (lang == "C" || lang == "en" || lang.rfind("en_", 0) == 0) {
+        std::setlocale(LC_MESSAGES, "C");  // gettext ignores LANGUAGE there too
+        return;
+    }
+    // "de" names no locale: its country is taken from the toolkit's table, or
+    // is the language's own code ("de_DE").
+    const wxLanguageInfo* info = wxUILocale::FindLanguageInfo(wxString::FromUTF8(lang));
+    std::string full = info ? info->CanonicalName.utf8_string() : lang;
+    if (full.find('_') == std::string::npos && full.size() == 2)
+        full += "_" + wxString::FromUTF8(full).Upper().utf8_string();
+    for (const std::string& name : {full + ".UTF-8", full + ".utf8", full, lang})
+        if (std::setlocale(LC_MESSAGES, name.c_str())) break;
+}
+
 }  // namespace
 
 bool set_panel_language(const std::string& given, const std::string& locale_dir, std::string& error) {
     auto* translations = new wxTranslations;
     wxTranslations::Set(translations);  // takes ownership, replacing an earlier one
     const std::string lang = given == "C" ? given : normalized(given);
+    set_message_locale(lang);
     // The texts as they are written, for English of any region too.
     if (lang == "en" || lang.rfind("en_", 0) == 0 || lang == "C") return true;
     wxFileTranslationsLoader::AddCatalogLookupPathPrefix(wxString::FromUTF8(locale_dir));
@@ -47,6 +75,7 @@ bool set_panel_language(const std::string& given, const std::string& locale_dir,
         // LC_MESSAGES, LANG) chooses; a language without a catalog is English.
         translations->SetLanguage(wxLANGUAGE_DEFAULT);
         translations->AddCatalog(qeltTranslator::kTranslationDomain);
+        translations->AddStdCatalog();  // the toolkit's own texts and errors
         return true;
     }
     translations->SetLanguage(wxString::FromUTF8(lang));

@@ -66,6 +66,15 @@ ElementType PluginHost::element_type() const {
         const PluginActivity during("during vaxo_get_ui_parameters");
         exports_.get_ui_parameters(&parameters);
     }
+    const bool large_readable = icon_readable(parameters.large_icon);
+    const bool small_readable = icon_readable(parameters.small_icon);
+    if (!large_readable || !small_readable) {
+        if (large_readable) delete parameters.large_icon;
+        if (small_readable) delete parameters.small_icon;
+        throw PluginContractError(std::string("a ") + (large_readable ? "small" : "large") +
+                                      " icon pointer to memory that cannot be read",
+                                  "vaxo_get_ui_parameters");
+    }
     ElementType type;
     type.name = parameters.name.utf8_string();
     type.description = parameters.description.utf8_string();

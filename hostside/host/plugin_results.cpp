@@ -4,6 +4,7 @@
 #include <cstring>
 #include <sys/uio.h>
 #include <unistd.h>
+#include <wx/bitmap.h>
 
 #include <vaxo/qelt.h>
 #include "hostside/formats/image_layout.h"
@@ -48,6 +49,11 @@ bool copy_plugin_bytes(const void* address, size_t size, uint8_t* into) {
     ::close(pipe_ends[0]);
     ::close(pipe_ends[1]);
     return ok;
+}
+
+bool icon_readable(const void* icon) {
+    uint8_t copy[sizeof(wxBitmap)];
+    return !icon || copy_plugin_bytes(icon, sizeof copy, copy);
 }
 
 std::vector<uint8_t> checked_save_data(const uint8_t* data, uint32_t length) {

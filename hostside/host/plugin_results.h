@@ -21,6 +21,10 @@ public:
 // not all readable memory of the process.
 bool copy_plugin_bytes(const void* address, size_t size, uint8_t* into);
 
+// True for an icon vaxo_get_ui_parameters may hand over: null (none) or
+// readable memory the size of a bitmap.
+bool icon_readable(const void* icon);
+
 // The image vaxo_get_save_data returned: 1 to 472 readable bytes.
 std::vector<uint8_t> checked_save_data(const uint8_t* data, uint32_t length);
 

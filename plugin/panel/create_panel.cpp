@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <wx/button.h>
+#include <wx/clipbrd.h>
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
 #include <wx/gbsizer.h>
@@ -161,6 +162,7 @@ private:
         bind_command(spin, wxEVT_TEXT_ENTER);
         bind_value_control(spin);
         spin->Connect(wxEVT_SPINCTRL, wxSpinEventHandler(EventHandler::OnSpinChanged), nullptr, g_panel);
+        spin->Connect(wxEVT_MOUSEWHEEL, wxMouseEventHandler(EventHandler::OnSpinWheel), nullptr, g_panel);
         output.check(handler_) = box;
         output.spin(handler_) = spin;
     }
@@ -221,6 +223,7 @@ private:
         put(text, row + 2, 0, 1, 3, wxEXPAND);
         bind_command(text, wxEVT_TEXT_ENTER);
         bind_value_control(text);
+        text->Connect(wxEVT_TEXT_PASTE, wxClipboardTextEventHandler(EventHandler::OnSerialPaste), nullptr, g_panel);
         serial.check(handler_) = box;
         serial.text(handler_) = text;
     }

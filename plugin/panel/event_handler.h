@@ -9,6 +9,8 @@
 #include <wx/string.h>
 
 class wxButton;
+class wxClipboardTextEvent;
+class wxMouseEvent;
 class wxCheckBox;
 class wxComboBox;
 class wxFocusEvent;
@@ -40,6 +42,10 @@ public:
     // Typing in a value control: remembered, so that the typed text can be
     // committed before the panel shows something else.
     void OnTextChanged(wxCommandEvent& event);
+    // A paste into a serial text that would not fit, and the wheel over a spin
+    // (control_input.cpp).
+    void OnSerialPaste(wxClipboardTextEvent& event);
+    void OnSpinWheel(wxMouseEvent& event);
     // The host window holding the panel is going away: forget its controls.
     void OnPanelWindowDestroyed(wxWindowDestroyEvent& event);
 

@@ -4,7 +4,7 @@
 // touches the controls the host destroyed.
 #include <functional>
 
-#include "real_input_fixture.h"
+#include "tests/panel_input/real_input_fixture.h"
 
 namespace {
 

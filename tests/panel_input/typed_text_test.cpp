@@ -3,7 +3,7 @@
 // whatever the host does next with the panel, it is stored there, once.
 #include <functional>
 
-#include "real_input_fixture.h"
+#include "tests/panel_input/real_input_fixture.h"
 
 namespace {
 

@@ -65,7 +65,8 @@ INSTANTIATE_TEST_SUITE_P(
                     BrokenResult{"packet_garbage", {"packet", "@img"}, "vaxo_get_bin_value"},
                     BrokenResult{"packet_garbage", {"demo"}, "vaxo_get_bin_value"},
                     BrokenResult{"packet_null", {"packet", "--json", "@img"}, "vaxo_get_bin_value"},
-                    BrokenResult{"packet_header", {"packet", "@img"}, "vaxo_get_bin_value"}));
+                    BrokenResult{"packet_header", {"packet", "@img"}, "vaxo_get_bin_value"},
+                    BrokenResult{"icon_garbage", {"demo"}, "vaxo_get_ui_parameters"}));
 
 struct Misbehaviour {
     const char* fault;

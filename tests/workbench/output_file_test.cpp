@@ -54,13 +54,11 @@ const StepCase kSteps[] = {
 
 class SaveSteps : public testing::TestWithParam<StepCase> {};
 
-TEST_P(SaveSteps, AKillBeforeTheStepLeavesOneWholeFile) {
-    ScratchDir dir;
-    const std::string path = dir.write("job.vxjob", kOld);
+// Saves kNew to `path` in a child process killed just before `stop`.
+void save_killed_before(const std::string& path, SaveStep stop) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        const SaveStep stop = GetParam().step;
         set_save_step_hook([stop](SaveStep step) {
             if (step == stop) raise(SIGKILL);
             return true;
@@ -72,6 +70,12 @@ TEST_P(SaveSteps, AKillBeforeTheStepLeavesOneWholeFile) {
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the writer must have been killed";
+}
+
+TEST_P(SaveSteps, AKillBeforeTheStepLeavesOneWholeFile) {
+    ScratchDir dir;
+    const std::string path = dir.write("job.vxjob", kOld);
+    save_killed_before(path, GetParam().step);
     EXPECT_EQ(text_of(path), GetParam().new_file_in_place ? kNew : kOld);
 }
 
@@ -182,21 +186,7 @@ TEST_P(KilledSaves, LeaveNoTemporaryOnceTheTargetIsSavedAgain) {
     const std::string path = dir.write("job.vxjob", kOld);
     const std::string others = dir.write(".other.vxjob.AbC123", "another target's");
     set_unnamed_temporaries(GetParam().unnamed);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        const SaveStep stop = GetParam().step;
-        set_save_step_hook([stop](SaveStep step) {
-            if (step == stop) raise(SIGKILL);
-            return true;
-        });
-        std::string error;
-        write_file_atomic(path, kNew, error);
-        _exit(0);  // not reached
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status));
+    save_killed_before(path, GetParam().step);
     EXPECT_EQ(names_in(dir.file("")).size(), GetParam().unnamed ? 2u : 3u);
 
     // A save of the same target running now: its temporary is locked.

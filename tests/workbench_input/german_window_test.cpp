@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <libintl.h>
 #include <set>
 
 #include <wx/button.h>
@@ -10,12 +13,14 @@
 #include <wx/menu.h>
 #include <wx/notebook.h>
 #include <wx/stattext.h>
+#include <wx/statusbr.h>
 #include <wx/stockitem.h>
 
 #include "tests/workbench_input/window_fixture.h"
 #include "hostside/host/install_paths.h"
 #include "hostside/host/language.h"
 #include "hostside/host/plugin_host.h"
+#include "workbench/window/virtual_controller.h"
 
 namespace {
 
@@ -51,7 +56,9 @@ std::vector<wxString> window_labels(MainFrame* frame) {
             if (auto* button = dynamic_cast<wxButton*>(child)) labels.push_back(button->GetLabelText());
             if (auto* text = dynamic_cast<wxStaticText*>(child)) {
                 const std::string shown = text->GetLabelText().utf8_string();
-                if (shown != type.name && shown.find(type.description.substr(0, 10)) == std::string::npos)
+                const std::string description = wxGetTranslation(wxString::FromUTF8(type.description)).utf8_string();
+                if (shown != type.name && shown.find(type.description.substr(0, 10)) == std::string::npos &&
+                    shown.find(description.substr(0, 10)) == std::string::npos)
                     labels.push_back(text->GetLabelText());
             }
             walk(child);
@@ -84,6 +91,64 @@ TEST_F(WindowTest, GermanWindowHasNoEnglishMenuButtonOrTabLabel) {
     // The toolkit's dialogs (Rename, messages) speak German too.
     EXPECT_EQ(wxGetStockLabel(wxID_CANCEL, wxSTOCK_NOFLAGS), "Abbrechen");
 }
+
+// Beyond the labels: the element type's description, the status bar's
+// counts in their plural forms, the decoded packet's field names, the two
+// laser rows of the virtual controller told apart, and the toolkit's own
+// texts (GTK's file chooser and wx's messages), under --lang de and under
+// LANG alone.
+class GermanThroughout : public WindowTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(GermanThroughout, DescriptionCountsFieldsAndTheToolkitsTextsAreGerman) {
+    const bool from_environment = GetParam();
+    if (from_environment) {
+        for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES"}) unsetenv(name);
+        setenv("LANG", "de_DE.UTF-8", 1);
+    }
+    open(from_environment ? "" : "de");
+    unsetenv("LANG");
+    std::string error;
+    ASSERT_TRUE(frame_->open_job(std::string(VAXO_SOURCE_DIR) + "/examples/job-run.vxjob", error)) << error;
+    ASSERT_TRUE(frame_->select_element(0));
+    pump_until(nullptr, 100);
+
+    std::vector<wxString> texts;
+    std::function<void(wxWindow*)> walk = [&](wxWindow* window) {
+        for (wxWindow* child : window->GetChildren()) {
+            if (auto* text = dynamic_cast<wxStaticText*>(child)) {
+                wxString label = text->GetLabelText();
+                label.Replace("\n", " ");  // wrapped to the list's width
+                texts.push_back(label);
+            }
+            walk(child);
+        }
+    };
+    walk(frame_);
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Ausgabedaten an der Scannersteuerung setzen"), texts.end());
+    EXPECT_EQ(frame_->GetStatusBar()->GetStatusText(), "5 Elemente, 2 Steuerungen");
+    ASSERT_TRUE(frame_->delete_element() && frame_->delete_element() && frame_->delete_element() && frame_->delete_element());
+    pump_until(nullptr, 50);
+    EXPECT_EQ(frame_->GetStatusBar()->GetStatusText(), "1 Element, 2 Steuerungen");
+
+    std::set<wxString> fields;
+    for (long row = 0; row < frame_->packet_fields()->GetItemCount(); ++row)
+        fields.insert(frame_->packet_fields()->GetItemText(row, 1));
+    EXPECT_TRUE(fields.count(wxString::FromUTF8("Kopf: Pulsdauer (µs)")) && fields.count("Ausgabe-Flags") &&
+                fields.count("Status"))
+        << "the decoded packet's field names are not German";
+
+    std::set<wxString> rows;
+    for (const VirtualOutput& out : frame_->virtual_controller()->outputs()) rows.insert(out.label);
+    EXPECT_TRUE(rows.count("Laseranschluss 1 Wert (8 Bit)") && rows.count("Laseranschluss 1 Bits (8 Bit)"));
+
+    EXPECT_STREQ(dgettext("gtk30", "_Cancel"), "_Abbrechen") << "GTK's file chooser would speak English";
+    EXPECT_TRUE(wxGetTranslation("Failed to open '%s' for reading").StartsWith("Konnte")) << "wx's own messages would be English";
+}
+
+INSTANTIATE_TEST_SUITE_P(Language, GermanThroughout, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "from_LANG" : "from_option");
+                         });
 
 std::string run(const std::string& command) {
     std::string out;

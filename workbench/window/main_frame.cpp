@@ -73,6 +73,10 @@ wxSplitterWindow* splitter(wxWindow* parent, const char* name) {
     return split;
 }
 
+// The plug-in's description of its element type, for the catalog: the
+// window shows it in its own language.
+[[maybe_unused]] const char* const kPluginDescription = wxTRANSLATE("Set output data at the scanner controller");
+
 wxString job_wildcard() { return _("Workbench jobs (*.vxjob)|*.vxjob|All files|*"); }
 wxString image_wildcard() { return _("Element images (*.vxel)|*.vxel|All files|*"); }
 
@@ -241,7 +245,8 @@ wxWindow* MainFrame::build_left(wxWindow* parent) {
     name->SetFont(name->GetFont().Bold());
     header->Add(name, 0, wxALIGN_CENTER_VERTICAL);
     sizer->Add(header, 0, wxALL, 6);
-    auto* description = new wxStaticText(panel, wxID_ANY, wxString::FromUTF8(type.description));
+    // The plug-in's own description, in the window's language where the catalog has it.
+    auto* description = new wxStaticText(panel, wxID_ANY, wxGetTranslation(wxString::FromUTF8(type.description)));
     description->Wrap(190);
     sizer->Add(description, 0, wxLEFT | wxRIGHT | wxBOTTOM, 6);
 
@@ -345,9 +350,11 @@ void MainFrame::refresh_views() {
     const std::string& path = job_->path();
     SetTitle(wxString("vaxo-workbench") + (path.empty() ? "" : " - " + wxString::FromUTF8(path)) +
              (has_unsaved_changes() ? " *" : ""));
-    SetStatusText(with_values(_("%1 elements, %2 controllers"),
-                              {wxString::Format("%zu", host_.elements().size()),
-                               wxString::Format("%zu", host_.controllers().size())}));
+    const size_t elements = host_.elements().size(), controllers = host_.controllers().size();
+    SetStatusText(with_values(wxPLURAL("%1 element", "%1 elements", elements), {wxString::Format("%zu", elements)}) +
+                  ", " +
+                  with_values(wxPLURAL("%1 controller", "%1 controllers", controllers),
+                              {wxString::Format("%zu", controllers)}));
 }
 
 PacketRun MainFrame::refresh_packet(DecodedImage& image) {
@@ -449,18 +456,18 @@ void MainFrame::show_packet(const PacketRun& run, const std::vector<PacketField>
         uint32_t at, size;
     };
     std::vector<Row> rows = {
-        {"", "status", wxString::Format("%d", run.info.status), 0, 0},
-        {"", "controller", wxString::Format("%u", run.info.controller), 0, 0},
-        {"", "code", wxString::Format("%d", run.info.code), 0, 0},
+        {"", _("status"), wxString::Format("%d", run.info.status), 0, 0},
+        {"", _("controller"), wxString::Format("%u", run.info.controller), 0, 0},
+        {"", _("code"), wxString::Format("%d", run.info.code), 0, 0},
     };
     if (run.info.status == VAXO_OK) {
-        rows.push_back({"", "flags", wxString::Format("0x%08X", run.info.flags), 0, 0});
+        rows.push_back({"", _("flags"), wxString::Format("0x%08X", run.info.flags), 0, 0});
         for (const PacketField& field : fields) {
             const PacketFieldLayout& layout = *field.layout;
             const std::vector<int64_t> values(field.values.begin(), field.values.end());
             const std::string shown = layout.is_text ? "\"" + escape_text(field.text) + "\""
                                                      : format_values(layout.name, layout.width, values);
-            rows.push_back({wxString::Format("%u", layout.offset), layout.name, wxString::FromUTF8(shown),
+            rows.push_back({wxString::Format("%u", layout.offset), wxGetTranslation(layout.name), wxString::FromUTF8(shown),
                             layout.offset, uint32_t{layout.width} * layout.count});
         }
     }

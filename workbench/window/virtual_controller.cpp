@@ -24,6 +24,12 @@ int lamp_lines(const VirtualOutput& out) {
     return std::max<int>(1, (static_cast<int>(out.lamps.size()) + kLampsPerLine - 1) / kLampsPerLine);
 }
 
+// A greyed row of lamps says "not offered" like a bar: beside eight lamps,
+// below a longer row.
+bool lamps_note_below(const VirtualOutput& out) {
+    return out.kind == VirtualOutput::Kind::lamps && !out.offered && out.lamps.size() > 8;
+}
+
 int row_height(const VirtualOutput& out) {
     if (out.kind == VirtualOutput::Kind::lamps) return lamp_lines(out) * (kLamp + 4) + 2;
     if (out.kind == VirtualOutput::Kind::pulse) return kRowHeight + 14;
@@ -120,6 +126,7 @@ void VirtualController::relayout() {
     std::vector<int> heights;
     for (const VirtualOutput& out : outputs_) {
         int height = row_height(out);
+        if (lamps_note_below(out)) height += label_height + 2;
         if (out.kind == VirtualOutput::Kind::terminal && out.active) {
             int lines = 1;
             for (const PlacedPiece& piece : place_terminal(out.text, terminal_cells())) lines = std::max(lines, piece.line + 1);
@@ -212,6 +219,16 @@ void VirtualController::draw_lamps(wxDC& dc, size_t row, const VirtualOutput& ou
         const wxString symbol = lamp_symbol(state);
         const wxSize extent = dc.GetTextExtent(symbol);
         dc.DrawText(symbol, box.x + (box.width - extent.x) / 2, box.y + (box.height - extent.y) / 2);
+    }
+    dc.SetFont(GetFont());
+    if (!out.offered && !out.lamps.empty()) {
+        dc.SetTextForeground(wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT));
+        const wxRect last = lamp_rect(row, std::min<size_t>(out.lamps.size(), kLampsPerLine) - 1);
+        const wxRect lowest = lamp_rect(row, out.lamps.size() - 1);
+        if (lamps_note_below(out))
+            dc.DrawText(_("not offered"), lamp_rect(row, 0).x, lowest.GetBottom() + 4);
+        else
+            dc.DrawText(_("not offered"), last.GetRight() + 8, last.y + (last.height - dc.GetTextExtent("M").y) / 2);
     }
     dc.SetFont(GetFont());
 }

@@ -23,10 +23,10 @@ struct OutputRow {
 };
 
 const OutputRow kRows[] = {
-    {Kind::bar, wxTRANSLATE("Laserport %d (8 Bit)"), 1, OUT_LASER1_VALUE, "laser_value", 0, nullptr, 255},
-    {Kind::lamps, wxTRANSLATE("Laserport %d (8 Bit)"), 1, OUT_LASER1_BITS, "laser_value", 0, "laser_bits_mask", 8},
-    {Kind::bar, wxTRANSLATE("Laserport %d (8 Bit)"), 2, OUT_LASER2_VALUE, "laser_value", 1, nullptr, 255},
-    {Kind::lamps, wxTRANSLATE("Laserport %d (8 Bit)"), 2, OUT_LASER2_BITS, "laser_value", 1, "laser_bits_mask", 8},
+    {Kind::bar, wxTRANSLATE("Laserport %d value (8 Bit)"), 1, OUT_LASER1_VALUE, "laser_value", 0, nullptr, 255},
+    {Kind::lamps, wxTRANSLATE("Laserport %d bits (8 Bit)"), 1, OUT_LASER1_BITS, "laser_value", 0, "laser_bits_mask", 8},
+    {Kind::bar, wxTRANSLATE("Laserport %d value (8 Bit)"), 2, OUT_LASER2_VALUE, "laser_value", 1, nullptr, 255},
+    {Kind::lamps, wxTRANSLATE("Laserport %d bits (8 Bit)"), 2, OUT_LASER2_BITS, "laser_value", 1, "laser_bits_mask", 8},
     {Kind::lamps, wxTRANSLATE("Digital %d (8 Bit)"), 1, OUT_DIGITAL8_1, "digital8_value", 0, "digital8_mask", 8},
     {Kind::lamps, wxTRANSLATE("Digital %d (8 Bit)"), 2, OUT_DIGITAL8_2, "digital8_value", 1, "digital8_mask", 8},
     {Kind::lamps, wxTRANSLATE("Digital %d (16 Bit)"), 1, OUT_DIGITAL16_1, "digital16_value", 0, "digital16_mask", 16},

@@ -8,6 +8,7 @@
 //   packet_garbage   vaxo_get_bin_value succeeds with a pointer to nothing
 //   packet_null      vaxo_get_bin_value succeeds with no packet
 //   packet_header    a packet whose header is not the one asked for
+//   icon_garbage     vaxo_get_ui_parameters hands over a small icon pointing to nothing
 //   load_prints      its constructor prints to standard output
 //   load_exits       its constructor ends the process with status 0
 //   load_closes      its constructor closes descriptors 0, 1 and 2
@@ -18,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
+#include <wx/bitmap.h>
 
 #include "hostside/host/plugin_library.h"
 #include <vaxo/qelt.h>
@@ -34,6 +36,7 @@
 #define FAULT_load_closes 10
 #define FAULT_load_chdir 11
 #define FAULT_call_exits 12
+#define FAULT_icon_garbage 13
 #define FAULT_IS(name) (FAULT == FAULT_##name)
 
 namespace {
@@ -61,7 +64,14 @@ uint8_t g_bad_packet[QELT_BIN_HEADER_SIZE + 464];
 
 #define EXPORT extern "C" __attribute__((visibility("default")))
 
-EXPORT int32_t vaxo_get_ui_parameters(UiParameters* p) noexcept { return real().get_ui_parameters(p); }
+EXPORT int32_t vaxo_get_ui_parameters(UiParameters* p) noexcept {
+    const int32_t status = real().get_ui_parameters(p);
+    if (FAULT_IS(icon_garbage)) {
+        delete p->small_icon;
+        p->small_icon = reinterpret_cast<wxBitmap*>(uintptr_t{0x10});
+    }
+    return status;
+}
 EXPORT void vaxo_set_config_info(const ControllerConfig* c) noexcept { real().set_config_info(c); }
 EXPORT int32_t vaxo_create_instance(HostInstance* i) noexcept { return real().create_instance(i); }
 EXPORT int32_t vaxo_delete_instance(HostInstance* i) noexcept { return real().delete_instance(i); }
