@@ -1,5 +1,6 @@
 #include "hostside/formats/picture_file.h"
 
+#include <algorithm>
 #include <set>
 #include <wx/image.h>
 #include <wx/log.h>
@@ -62,12 +63,32 @@ std::string picture_extensions() {
 
 bool check_picture_path(const std::string& path, std::string& error) { return handler_for_path(path, error); }
 
+namespace {
+
+// A Windows icon or cursor holds at most 256 x 256 pixels: the picture is
+// scaled to fit that square, kept in its proportions, on a transparent ground.
+wxImage as_icon(const wxImage& picture) {
+    constexpr int kSide = 256;
+    const double scale = std::min(1.0, std::min(double(kSide) / picture.GetWidth(), double(kSide) / picture.GetHeight()));
+    const wxSize size(std::max(1, int(picture.GetWidth() * scale)), std::max(1, int(picture.GetHeight() * scale)));
+    wxImage scaled = picture.Scale(size.x, size.y, wxIMAGE_QUALITY_HIGH);
+    if (!scaled.HasAlpha()) scaled.InitAlpha();
+    wxImage icon(kSide, kSide);
+    icon.InitAlpha();
+    std::fill_n(icon.GetAlpha(), kSide * kSide, 0);
+    icon.Paste(scaled, (kSide - size.x) / 2, (kSide - size.y) / 2);
+    return icon;
+}
+
+}  // namespace
+
 bool save_picture(const wxImage& image, const std::string& path, std::string& error) {
     wxImageHandler* handler = handler_for_path(path, error);
     if (!handler) return false;
     wxLogNull quiet;  // the message goes to the caller
     wxMemoryOutputStream stream;
-    if (!image.SaveFile(stream, handler->GetType())) {
+    const bool icon = handler->GetType() == wxBITMAP_TYPE_ICO || handler->GetType() == wxBITMAP_TYPE_CUR;
+    if (!(icon ? as_icon(image) : image).SaveFile(stream, handler->GetType())) {
         error = path + ": cannot encode the picture as " + handler->GetName().utf8_string();
         return false;
     }

@@ -23,6 +23,9 @@ JobModel::JobModel(PluginHost& host, PanelSlot panel)
 }
 
 JobModel::~JobModel() {
+    // A model going away tells its views nothing: they may be half gone.
+    on_rows_change = nullptr;
+    on_change = nullptr;
     host_.on_refresh = nullptr;
     history_.reset();
     clear_elements();

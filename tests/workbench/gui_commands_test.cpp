@@ -45,7 +45,9 @@ TEST(GuiCommands, ScreenshotWritesTheFormatItsExtensionNames) {
     const struct {
         const char* file;
         std::string magic;  // the format's first bytes
-    } cases[] = {{"p.png", "\x89PNG"}, {"p.JPG", "\xFF\xD8\xFF"}, {"p.jpeg", "\xFF\xD8\xFF"}, {"p.bmp", "BM"}};
+    } cases[] = {{"p.png", "\x89PNG"}, {"p.JPG", "\xFF\xD8\xFF"}, {"p.jpeg", "\xFF\xD8\xFF"}, {"p.bmp", "BM"},
+                 // An icon and a cursor: the panel scaled into 256 x 256 (a width byte of 0 means 256).
+                 {"p.ico", std::string("\0\0\1\0\1\0\0\0", 8)}, {"p.cur", std::string("\0\0\2\0\1\0\0\0", 8)}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         const ProgramRun run = run_workbench({"screenshot", dir.file(c.file), "--controllers", ini}, false);

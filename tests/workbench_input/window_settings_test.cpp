@@ -34,7 +34,7 @@ TEST_P(UserSettings, GoToTheXdgFolderAndKeepOnlyAShownWindow) {
 
     open();
     delete frame_.get();
-    wxLog::SetActiveTarget(new wxLogStderr);
+    delete wxLog::SetActiveTarget(new wxLogStderr);  // the captured stderr is written by a target of its own
     testing::internal::CaptureStderr();
     auto* frame = new MainFrame(*session_.host);  // the user's settings file
     if (GetParam().shown) {
