@@ -3,7 +3,11 @@
 #include <X11/Xlib.h>
 #include <cstdio>
 #include <cstdlib>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <exception>
+#include <fcntl.h>
 #include <new>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -27,8 +31,40 @@ void assert_fails_the_check(const wxString& file, int line, const wxString& func
                     func.utf8_string() + ": " + cond.utf8_string() + " " + msg.utf8_string());
 }
 
-// Written, not built, when memory runs out: the message is ready beforehand.
-std::string g_limit_message;
+// Written, not built, when memory runs out: the messages are ready beforehand.
+std::string g_limit_message, g_crash_at_limit_message;
+rlim_t g_limit_bytes = 0;
+struct sigaction g_crash_handler_before {};
+
+// The address space's high-water mark in bytes, read with system calls only
+// (this runs in a signal handler).
+size_t address_space_peak() {
+    static char text[8192];
+    const int fd = open("/proc/self/status", O_RDONLY);
+    if (fd < 0) return 0;
+    const ssize_t n = read(fd, text, sizeof text - 1);
+    close(fd);
+    if (n <= 0) return 0;
+    text[n] = 0;
+    const char* at = std::strstr(text, "VmPeak:");
+    if (!at) return 0;
+    size_t kib = 0;
+    for (at += 7; *at == ' ' || *at == '\t'; ++at) {}
+    for (; *at >= '0' && *at <= '9'; ++at) kib = kib * 10 + static_cast<size_t>(*at - '0');
+    return kib * 1024;
+}
+
+// A crash of code that used a failed malloc's null: named as the limit's
+// when an allocation had just been refused (malloc leaves ENOMEM) or the
+// address space had reached it, then left to run its course.
+void note_crash_at_limit(int, siginfo_t* info, void*) {
+    const int refused = errno == ENOMEM;
+    constexpr size_t kNear = size_t{64} << 20;
+    if (refused || address_space_peak() + kNear >= g_limit_bytes)
+        write_all(g_channel->fd(), g_crash_at_limit_message.data(), g_crash_at_limit_message.size());
+    sigaction(SIGSEGV, &g_crash_handler_before, nullptr);
+    if (info->si_code <= 0) raise(SIGSEGV);  // sent, not a fault: it would not come again
+}
 
 void memory_limit_reached() {
     std::set_new_handler(nullptr);  // once; the allocation fails as it would
@@ -48,6 +84,15 @@ void limit_memory(int mebibytes) {
                              " MiB (the address space of the check's process)";
     g_limit_message = g_channel->token() + " " + nlohmann::json{{"t", "fail"}, {"m", text}}.dump() + "\n";
     std::set_new_handler(memory_limit_reached);
+    const std::string crash = "crashed at the --memory-limit of " + std::to_string(mebibytes) +
+                              " MiB (an allocation beyond the address space was refused just before)";
+    g_crash_at_limit_message = g_channel->token() + " " + nlohmann::json{{"t", "fail"}, {"m", crash}}.dump() + "\n";
+    g_limit_bytes = bytes;
+    struct sigaction action {};
+    action.sa_sigaction = note_crash_at_limit;
+    action.sa_flags = SA_SIGINFO | SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGSEGV, &action, &g_crash_handler_before);
 }
 
 // What the run changed of its process, named once the check is over.

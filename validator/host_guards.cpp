@@ -110,6 +110,7 @@ Guards* g_guards = nullptr;
 
 // Pages the signal handler opened, to be judged and closed after the call.
 char* volatile g_faulted[kFaultsKept];
+char* volatile g_fault_address[kFaultsKept];  // the byte the faulting access touched
 volatile sig_atomic_t g_fault_count = 0;
 
 char* slot_page(char* arena, size_t slot) { return arena + slot * 2 * g_guards->page; }
@@ -132,24 +133,40 @@ void on_segv(int signal, siginfo_t* info, void* context) {
     Guards* guards = g_guards;
     (void)signal;
     (void)context;
+    // A signal sent rather than a fault does not come again by itself on
+    // return: it is raised again for the handler before.
+    const bool sent = info->si_code <= 0;
     if (!guards) {
         std::signal(SIGSEGV, SIG_DFL);
+        if (sent) raise(SIGSEGV);
         return;
     }
     char* page = address - (reinterpret_cast<uintptr_t>(address) % guards->page);
-    bool ours = in_arena(address, guards->configs, kConfigSlots);
-    if (in_arena(address, guards->instances, kInstanceSlots)) {
+    bool ours = !sent && in_arena(address, guards->configs, kConfigSlots);
+    if (!sent && in_arena(address, guards->instances, kInstanceSlots)) {
         const size_t slot = static_cast<size_t>(address - guards->instances) / (2 * guards->page);
         ours = guards->instance_slots[slot].used;  // an unused slot is no record of the host's
     }
     if (!ours || g_fault_count >= static_cast<sig_atomic_t>(kFaultsKept)) {
         // Not a guard: the fault is what it is, for whoever handled it before.
         sigaction(SIGSEGV, &guards->previous, nullptr);
+        if (sent) raise(SIGSEGV);
         return;
     }
     g_faulted[g_fault_count] = page;
+    g_fault_address[g_fault_count] = address;
     g_fault_count = g_fault_count + 1;
     mprotect(page, guards->page, PROT_READ | PROT_WRITE);
+}
+
+// A write that left the bytes as they were is still a write: named by the
+// byte it went to.
+template <size_t N>
+std::string touched_without_change(const char* address, const char* record, size_t size, const FieldSpan (&fields)[N]) {
+    if (address < record) return "the guard bytes before it";
+    const size_t offset = static_cast<size_t>(address - record);
+    if (offset >= size) return "past its end";
+    return "byte " + std::to_string(offset) + " (" + field_at(fields, offset) + "), with the value it held";
 }
 
 std::string during(const char* where) {
@@ -161,6 +178,7 @@ void judge_faults(const char* where) {
     const size_t page = g.page;
     for (sig_atomic_t n = 0; n < g_fault_count; ++n) {
         char* faulted = g_faulted[n];
+        char* address = g_fault_address[n];
         if (in_arena(faulted, g.instances, kInstanceSlots)) {
             const size_t offset = static_cast<size_t>(faulted - g.instances);
             const size_t slot = offset / (2 * page);
@@ -171,7 +189,9 @@ void judge_faults(const char* where) {
                     changed_bytes(reinterpret_cast<uint8_t*>(shadow_of(slot)), reinterpret_cast<uint8_t*>(&s.expected),
                                   sizeof(HostInstance), kInstanceFields);
                 g.report(during(where) + " wrote into a deleted HostInstance: " +
-                         (change.empty() ? "the guard bytes before it" : change));
+                         (change.empty() ? touched_without_change(address, reinterpret_cast<char*>(shadow_of(slot)),
+                                                                  sizeof(HostInstance), kInstanceFields)
+                                         : change));
                 std::memcpy(static_cast<void*>(shadow_of(slot)), &s.expected, sizeof(HostInstance));
                 for (size_t i = 0; i < page - sizeof(HostInstance); ++i) record_page[i] = static_cast<char>(pattern(i));
                 mprotect(record_page, page, PROT_READ);
@@ -190,7 +210,9 @@ void judge_faults(const char* where) {
                                   reinterpret_cast<uint8_t*>(&g.config_slots[slot].expected), sizeof(ControllerConfig),
                                   kConfigFields);
                 g.report(during(where) + " wrote into the ControllerConfig it was handed as const: " +
-                         (change.empty() ? "the page around it" : change));
+                         (change.empty() ? touched_without_change(address, reinterpret_cast<char*>(config_of(slot)),
+                                                                  sizeof(ControllerConfig), kConfigFields)
+                                         : change));
                 std::memcpy(static_cast<void*>(config_of(slot)), &g.config_slots[slot].expected, sizeof(ControllerConfig));
                 mprotect(config_page, page, PROT_READ);
             } else {

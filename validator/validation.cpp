@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 
 #include <wx/tokenzr.h>
 
@@ -30,13 +32,6 @@ std::string quoted(const std::string& text) {
     std::string out = "'";
     for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return out + "'";
-}
-
-// "3", "0.5": as short as the value allows, so that it reads back the same.
-std::string seconds_text(double seconds) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f", seconds);
-    return text;
 }
 
 // The last line a child printed, which often says why it died.
@@ -205,6 +200,12 @@ std::vector<CheckRun> run_check(const CheckInfo& check, const ValidateConfig& co
 
 }  // namespace
 
+std::string seconds_text(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", seconds);
+    return text;
+}
+
 uint64_t repetition_seed(uint64_t seed, int index) {
     if (index == 0) return seed;
     uint64_t z = seed + 0x9E3779B97F4A7C15ull * static_cast<uint64_t>(index);  // splitmix64
@@ -226,7 +227,14 @@ std::string replay_command(const ValidateConfig& config, const std::string& chec
     std::string line = config.program + " validate --plugin " + quoted(config.plugin);
     if (!config.against.empty()) line += " --against " + quoted(config.against);
     line += " --level " + std::to_string(config.level) + " --seed " + std::to_string(seed) + " --only " + check;
-    line += " --timeout " + seconds_text(config.timeout_seconds);
+    // As the reports write it, unless that would not read back the same.
+    std::string timeout = seconds_text(config.timeout_seconds);
+    if (std::strtod(timeout.c_str(), nullptr) != config.timeout_seconds) {
+        char exact[40];
+        std::snprintf(exact, sizeof exact, "%.17g", config.timeout_seconds);
+        timeout = exact;
+    }
+    line += " --timeout " + timeout;
     line += " --memory-limit " + std::to_string(config.memory_limit_mib);
     if (config.memcheck) line += " --memcheck";
     return line;

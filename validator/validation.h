@@ -74,3 +74,6 @@ std::string library_problem(const std::string& library, double timeout_seconds);
 std::string replay_command(const ValidateConfig& config, const std::string& check, uint64_t seed);
 
 const char* verdict_name(Verdict verdict);
+
+// "3.00": seconds as the reports and the replay lines write them.
+std::string seconds_text(double seconds);

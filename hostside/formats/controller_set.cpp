@@ -80,20 +80,23 @@ const struct {
     {"occupied", read_occupied},
 };
 
+bool read_entry(const IniDocument& document, const IniGroup& group, const IniEntry& entry, ControllerConfig& config,
+                std::string& error) {
+    Problem problem = "unknown key (index, outputs, occupied)";
+    for (const auto& key : kControllerKeys)
+        if (entry.key == key.key) problem = key.read(entry.value, config);
+    if (problem.empty()) return true;
+    error = ini_place(document, group, &entry) + ": " + problem;
+    return false;
+}
+
 bool read_one(const IniDocument& document, const IniGroup& group, size_t label_at, Controller& out,
               std::string& error) {
     out.label = group.name.substr(label_at);
     std::memset(&out.config, 0, sizeof out.config);
     out.config.config_flags = VAXO_CONFIG_VALID;
-    for (const IniEntry& entry : group.entries) {
-        Problem problem = "unknown key (index, outputs, occupied)";
-        for (const auto& key : kControllerKeys)
-            if (entry.key == key.key) problem = key.read(entry.value, out.config);
-        if (!problem.empty()) {
-            error = ini_place(document, group, &entry) + ": " + problem;
-            return false;
-        }
-    }
+    for (const IniEntry& entry : group.entries)
+        if (!read_entry(document, group, entry, out.config, error)) return false;
     if (!group.find("index")) {
         error = ini_place(document, group) + ": no index";
         return false;
@@ -131,6 +134,13 @@ ControllerSet builtin_controllers() {
     };
 }
 
+bool check_controller_entry(const IniDocument& document, const IniGroup& group, const IniEntry& entry,
+                            std::string& error) {
+    ControllerConfig config;
+    std::memset(&config, 0, sizeof config);
+    return read_entry(document, group, entry, config, error);
+}
+
 bool check_controller_group(const IniDocument& document, const IniGroup& group, size_t label_at, std::string& error) {
     Controller controller;
     return read_one(document, group, label_at, controller, error);
@@ -165,10 +175,12 @@ bool load_controller_file(const std::string& path, ControllerSet& set, std::stri
 
 bool parse_controller_text(const std::string& text, const std::string& path, ControllerSet& set, std::string& error) {
     IniDocument document;
-    const auto check = [](const IniDocument& document, const IniGroup& group, std::string& error) {
+    IniChecks checks;
+    checks.entry = check_controller_entry;
+    checks.group = [](const IniDocument& document, const IniGroup& group, std::string& error) {
         return check_controller_group(document, group, 0, error);
     };
-    if (!parse_ini(text, path, document, error, check)) return false;
+    if (!parse_ini(text, path, document, error, checks)) return false;
     if (document.groups.empty()) {
         error = path + ": no controller groups (an empty controller set is an error)";
         return false;

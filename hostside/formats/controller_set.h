@@ -33,8 +33,11 @@ bool load_controller_file(const std::string& path, ControllerSet& set, std::stri
 // The same for a file's text already read; `path` names it in the error.
 bool parse_controller_text(const std::string& text, const std::string& path, ControllerSet& set, std::string& error);
 
-// Checks one group as a controller on its own (its keys and values), as a
-// reader does before the rest of the file is read.
+// Checks one entry of a controller group (its key and value), and one group
+// as a controller on its own, as a reader does before the rest of the file
+// is read.
+bool check_controller_entry(const IniDocument& document, const IniGroup& group, const IniEntry& entry,
+                            std::string& error);
 bool check_controller_group(const IniDocument& document, const IniGroup& group, size_t label_at, std::string& error);
 
 // Reads `groups` of a parsed file as controllers, in their order; a label is

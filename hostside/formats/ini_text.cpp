@@ -65,8 +65,8 @@ size_t utf8_sequence_length(std::string_view text, size_t at) {
 
 class LineParser {
 public:
-    LineParser(const std::string& file, IniDocument& document, std::string& error, const IniGroupCheck& check)
-        : file_(file), document_(document), error_(error), check_(check) {}
+    LineParser(const std::string& file, IniDocument& document, std::string& error, const IniChecks& checks)
+        : file_(file), document_(document), error_(error), checks_(checks) {}
 
     bool line(int number, std::string_view raw);
 
@@ -92,7 +92,7 @@ private:
     // element, so a repeat is looked up rather than searched for.
     std::unordered_map<std::string, size_t> group_index_;
     std::string& error_;
-    const IniGroupCheck& check_;
+    const IniChecks& checks_;
 };
 
 // Where a comment starts in an unquoted value: the first ';' or '#' at its
@@ -139,7 +139,8 @@ bool LineParser::group(int number, std::string_view text) {
     if (!added)
         return fail(number, fmt::format("group repeated (first on line {})", document_.groups[earlier->second].line),
                     text, false);
-    if (check_ && !document_.groups.empty() && !check_(document_, document_.groups.back(), error_)) return false;
+    if (checks_.group && !document_.groups.empty() && !checks_.group(document_, document_.groups.back(), error_))
+        return false;
     document_.groups.push_back(IniGroup{std::string(name), number, {}, {}});
     return true;
 }
@@ -168,7 +169,7 @@ bool LineParser::entry(int number, std::string_view text) {
         value = trimmed(rest.substr(0, end));
     }
     group.entries.push_back(IniEntry{std::string(key), std::move(value), number});
-    return true;
+    return !checks_.entry || checks_.entry(document_, group, group.entries.back(), error_);
 }
 
 bool LineParser::quoted(int number, std::string_view text, std::string& value, std::string_view& rest) {
@@ -205,12 +206,12 @@ const IniEntry* IniGroup::find(std::string_view key) const {
 
 bool is_utf8(std::string_view text, size_t* bad_at) {
     for (size_t i = 0; i < text.size();) {
-        // Runs of ASCII, the bulk of any of our files, eight bytes at a time.
-        if (i + 8 <= text.size()) {
-            uint64_t word;
-            std::memcpy(&word, text.data() + i, 8);
-            if (!(word & 0x8080808080808080ull)) {
-                i += 8;
+        // Runs of ASCII, the bulk of any of our files, 32 bytes at a time.
+        if (i + 32 <= text.size()) {
+            uint64_t words[4];
+            std::memcpy(words, text.data() + i, 32);
+            if (!((words[0] | words[1] | words[2] | words[3]) & 0x8080808080808080ull)) {
+                i += 32;
                 continue;
             }
         }
@@ -225,12 +226,12 @@ bool is_utf8(std::string_view text, size_t* bad_at) {
 }
 
 bool parse_ini(std::string_view text, const std::string& file, IniDocument& document, std::string& error,
-               const IniGroupCheck& check) {
+               const IniChecks& checks) {
     IniDocument read;
     read.file = file;
     static constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
     if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(kByteOrderMark.size());
-    LineParser parser(file, read, error, check);
+    LineParser parser(file, read, error, checks);
     int number = 1;
     while (!text.empty()) {
         const size_t end = text.find('\n');

@@ -46,15 +46,21 @@ struct IniDocument {
     std::vector<IniGroup> groups;
 };
 
-// What a reader checks of each group as soon as the next group starts: false
-// with `error` set stops the reading there. The last group, which a cut
-// file may leave incomplete, is the reader's to check after the parse.
-using IniGroupCheck = std::function<bool(const IniDocument& document, const IniGroup& group, std::string& error)>;
+// What a reader checks while the file is read, so that its first mistake
+// stops the reading there; false with `error` set stops it.
+struct IniChecks {
+    // Each entry as soon as it is read (the last one of `group` then).
+    std::function<bool(const IniDocument& document, const IniGroup& group, const IniEntry& entry, std::string& error)>
+        entry;
+    // Each group as soon as the next group starts. The last group, which a
+    // cut file may leave incomplete, is the reader's to check after the parse.
+    std::function<bool(const IniDocument& document, const IniGroup& group, std::string& error)> group;
+};
 
 // Parses `text`; false with `error` set ("FILE:LINE: [GROUP]: problem: 'text'")
-// at the first problem, the parser's or `check`'s.
+// at the first problem, the parser's or one of `checks`.
 bool parse_ini(std::string_view text, const std::string& file, IniDocument& document, std::string& error,
-               const IniGroupCheck& check = nullptr);
+               const IniChecks& checks = {});
 
 // "FILE:LINE: [GROUP] KEY" for messages about a parsed place; `key` may be null.
 std::string ini_place(const IniDocument& document, const IniGroup& group, const IniEntry* key = nullptr);

@@ -14,6 +14,10 @@ constexpr const char* kFormatVersion = "1";
 constexpr size_t kHexGroup = 2;  // bytes between blanks in the image hex
 constexpr const char* kControllersPrefix = "controllers/";
 constexpr const char* kElementsPrefix = "elements/";
+// The keys of [job], of each element and of [end].
+const std::initializer_list<const char*> kHeadKeys = {"format", "version", "elements"};
+const std::initializer_list<const char*> kElementKeys = {"name", "image"};
+const std::initializer_list<const char*> kEndKeys = {"complete"};
 
 // Each byte's two lower-case hexadecimal digits, as they lie in memory.
 struct HexPairs {
@@ -27,14 +31,30 @@ constexpr HexPairs kHexPairs;
 
 size_t hex_length(size_t bytes) { return bytes ? 2 * bytes + (bytes - 1) / kHexGroup : 0; }
 
-// Appends the bytes in hexadecimal, a blank after every kHexGroup bytes but the last.
+uint64_t digit_pair(uint8_t byte) {
+    uint16_t pair;
+    std::memcpy(&pair, kHexPairs.digits[byte], 2);
+    return pair;
+}
+
+// Appends the bytes in hexadecimal, a blank after every kHexGroup bytes but
+// the last. A group's four digits and its blank go out as one eight-byte
+// store while at least one more group follows, which overwrites the three
+// bytes over; the last groups are written digit pair by digit pair.
 void append_hex(std::string& out, const std::vector<uint8_t>& bytes) {
+    static_assert(kHexGroup == 2, "a group is two bytes: four digits and a blank");
     const size_t at = out.size();
     out.resize(at + hex_length(bytes.size()));
     char* to = &out[at];
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        if (i && i % kHexGroup == 0) *to++ = ' ';
-        std::memcpy(to, kHexPairs.digits[bytes[i]], 2);
+    const uint8_t* from = bytes.data();
+    const uint8_t* const end = from + bytes.size();
+    for (; end - from >= 4; from += 2, to += 5) {
+        const uint64_t group = digit_pair(from[0]) | digit_pair(from[1]) << 16 | uint64_t{' '} << 32;
+        std::memcpy(to, &group, 8);
+    }
+    for (int k = 0; from < end; ++from, ++k) {
+        if (k == 2) *to++ = ' ';
+        std::memcpy(to, kHexPairs.digits[*from], 2);
         to += 2;
     }
 }
@@ -90,16 +110,18 @@ bool starts_with(const std::string& text, const char* prefix) { return text.rfin
 
 // Checks that `group` holds exactly `keys` (each once: the parser refuses
 // repeats) and nothing else.
+bool known_key(const IniDocument& document, const IniGroup& group, const IniEntry& entry,
+               std::initializer_list<const char*> keys, std::string& error) {
+    for (const char* key : keys)
+        if (entry.key == key) return true;
+    error = ini_place(document, group, &entry) + ": unknown key";
+    return false;
+}
+
 bool exact_keys(const IniDocument& document, const IniGroup& group, std::initializer_list<const char*> keys,
                 std::string& error) {
-    for (const IniEntry& entry : group.entries) {
-        bool known = false;
-        for (const char* key : keys) known = known || entry.key == key;
-        if (!known) {
-            error = ini_place(document, group, &entry) + ": unknown key";
-            return false;
-        }
-    }
+    for (const IniEntry& entry : group.entries)
+        if (!known_key(document, group, entry, keys, error)) return false;
     for (const char* key : keys) {
         if (!group.find(key)) {
             error = ini_place(document, group) + ": no " + key;
@@ -116,7 +138,7 @@ bool read_count(const std::string& text, size_t& count) {
 }
 
 bool read_element(const IniDocument& document, const IniGroup& group, JobElement& element, std::string& error) {
-    if (!exact_keys(document, group, {"name", "image"}, error)) return false;
+    if (!exact_keys(document, group, kElementKeys, error)) return false;
     element.name = group.find("name")->value;
     const IniEntry& image = *group.find("image");
     if (!from_hex(image.value, element.image)) {
@@ -139,6 +161,7 @@ bool read_body(const IniDocument& document, size_t count, Job& job, std::string&
     size_t at = 1;
     for (; at + 1 < groups.size() && starts_with(groups[at].name, kControllersPrefix); ++at)
         controllers.push_back(&groups[at]);
+    job.elements.reserve(groups.size() - at);
     for (; at + 1 < groups.size(); ++at) {
         const IniGroup& group = groups[at];
         const std::string expected = kElementsPrefix + std::to_string(job.elements.size() + 1);
@@ -172,7 +195,7 @@ bool not_a_job(const std::string& path, std::string& error) {
 bool read_head(const IniDocument& document, const IniGroup& head, size_t& count, std::string& error) {
     if (head.name != "job" || !head.find("format") || head.find("format")->value != kFormatName)
         return not_a_job(document.file, error);
-    if (!exact_keys(document, head, {"format", "version", "elements"}, error)) return false;
+    if (!exact_keys(document, head, kHeadKeys, error)) return false;
     if (head.find("version")->value != kFormatVersion) {
         error = ini_place(document, head, head.find("version")) + ": job format version '" +
                 head.find("version")->value + "' is not supported (this workbench reads version 1)";
@@ -186,6 +209,16 @@ bool read_head(const IniDocument& document, const IniGroup& head, size_t& count,
     return true;
 }
 
+// What is judged of an entry as soon as it is read: its key, and a
+// controller's value.
+bool check_entry(const IniDocument& document, const IniGroup& group, const IniEntry& entry, std::string& error) {
+    if (&group == &document.groups.front()) return known_key(document, group, entry, kHeadKeys, error);
+    if (starts_with(group.name, kControllersPrefix)) return check_controller_entry(document, group, entry, error);
+    if (starts_with(group.name, kElementsPrefix)) return known_key(document, group, entry, kElementKeys, error);
+    if (group.name == "end") return known_key(document, group, entry, kEndKeys, error);
+    return true;
+}
+
 // What is judged of a group as soon as the next one starts, so that a
 // mistake stops the reading there: the head, and each controller and element
 // on its own. Their order, the count and the images are judged after.
@@ -196,7 +229,7 @@ bool check_closed_group(const IniDocument& document, const IniGroup& group, std:
     }
     if (starts_with(group.name, kControllersPrefix))
         return check_controller_group(document, group, std::strlen(kControllersPrefix), error);
-    if (starts_with(group.name, kElementsPrefix)) return exact_keys(document, group, {"name", "image"}, error);
+    if (starts_with(group.name, kElementsPrefix)) return exact_keys(document, group, kElementKeys, error);
     return true;
 }
 
@@ -244,7 +277,10 @@ bool parse_job(const std::string& text, const std::string& path, Job& job, std::
     // was cut short, and its last line would only give a misleading error.
     if (text.back() != '\n') return incomplete(path, error);
     IniDocument document;
-    if (!parse_ini(text, path, document, error, check_closed_group)) return false;
+    IniChecks checks;
+    checks.entry = check_entry;
+    checks.group = check_closed_group;
+    if (!parse_ini(text, path, document, error, checks)) return false;
     const std::vector<IniGroup>& groups = document.groups;
     size_t count = 0;
     if (groups.empty() || !read_head(document, groups[0], count, error)) {
@@ -260,7 +296,7 @@ bool parse_job(const std::string& text, const std::string& path, Job& job, std::
         }
     }
     if (groups.size() < 2 || groups.back().name != "end") return incomplete(path, error);
-    if (!exact_keys(document, groups.back(), {"complete"}, error)) return false;
+    if (!exact_keys(document, groups.back(), kEndKeys, error)) return false;
     if (groups.back().find("complete")->value != "yes") return incomplete(path, error);
     Job read;
     if (!read_body(document, count, read, error)) return false;

@@ -218,6 +218,22 @@ TEST(Validator, AgainstMustBeAPlugInOfThisInterfaceBeforeAnyCheckRuns) {
     }
 }
 
+TEST(Validator, ALibraryWhosePathIsNoUtf8IsJudgedAsItself) {
+    // A faulty library under a name of bytes no locale decodes: its fault is
+    // found, so it was the one loaded, and the report still parses.
+    const std::string path = testing::TempDir() + "faulty-\xff\xfe.so";
+    {
+        std::ifstream from(faulty("stale_load"), std::ios::binary);
+        std::ofstream to(path, std::ios::binary);
+        to << from.rdbuf();
+    }
+    int status = -1;
+    const nlohmann::json report = validate_json("--level 1 --seed 9 --only truncation --plugin '" + path + "'", &status);
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(failures_of(*check_of(report, "truncation")).find("a stale byte"), std::string::npos);
+    std::remove(path.c_str());
+}
+
 TEST(Validator, NoProcessOfARunOutlivesIt) {
     const nlohmann::json report = validate_json("--level 1 --seed 5 --only packets --plugin " + faulty("daemon"));
     const std::string failures = failures_of(*check_of(report, "packets"));
@@ -229,15 +245,23 @@ TEST(Validator, NoProcessOfARunOutlivesIt) {
 
 TEST(Validator, ARunOverItsMemoryLimitFailsNamingIt) {
     if (kUnderAsan) GTEST_SKIP() << "no memory limit under the sanitizers";
-    const nlohmann::json report =
-        validate_json("--level 1 --seed 5 --only packets,versions --memory-limit 700 --plugin " + faulty("memory_hog"));
-    EXPECT_NE(failures_of(*check_of(report, "packets")).find("an allocation failed at the --memory-limit of 700 MiB"),
-              std::string::npos)
-        << failures_of(*check_of(report, "packets"));
-    EXPECT_EQ(check_of(report, "versions")->at("verdict"), "passed");
-    EXPECT_GT(check_of(report, "versions")->at("peak_resident_mib").get<double>(), 1);
-    EXPECT_NE(check_of(report, "packets")->at("runs")[0]["replay"].get<std::string>().find("--memory-limit 700"),
-              std::string::npos);
+    const struct {
+        const char* fault;
+        const char* message;
+    } cases[] = {
+        {"memory_hog", "an allocation failed at the --memory-limit of 700 MiB"},  // operator new
+        {"memory_hog_malloc", "crashed at the --memory-limit of 700 MiB (an allocation beyond the address space was refused"},
+    };
+    for (const auto& c : cases) {
+        const nlohmann::json report =
+            validate_json("--level 1 --seed 5 --only packets,versions --memory-limit 700 --plugin " + faulty(c.fault));
+        EXPECT_NE(failures_of(*check_of(report, "packets")).find(c.message), std::string::npos)
+            << failures_of(*check_of(report, "packets"));
+        EXPECT_EQ(check_of(report, "versions")->at("verdict"), "passed");
+        EXPECT_GT(check_of(report, "versions")->at("peak_resident_mib").get<double>(), 1);
+        EXPECT_NE(check_of(report, "packets")->at("runs")[0]["replay"].get<std::string>().find("--memory-limit 700"),
+                  std::string::npos);
+    }
 }
 
 TEST(Validator, UnderMemcheckAHeapOverflowFailsWithValgrindsFirstError) {

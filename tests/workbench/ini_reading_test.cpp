@@ -1,6 +1,6 @@
-// The INI readers stop at the first mistake in file order, a group's own
-// mistakes included, instead of reading on to a later one; a group's keys
-// are looked up, however many it holds.
+// The INI readers stop at the first mistake in file order, a key's or a
+// group's, instead of reading on to a later one; a group's keys are looked
+// up, however many it holds.
 #include "workbench_fixture.h"
 
 #include "hostside/formats/controller_set.h"
@@ -41,12 +41,17 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         FirstMistake{"unknown_key", false, "[A]\nindex=0\ncolour=red\n[B]\nindex=1\n" + kLaterMistake,
                      ":3: [A] colour: unknown key"},
+        FirstMistake{"unknown_key_before_the_rest_of_its_group", false, "[A]\nindex=0\ncolour=red\n" + kLaterMistake,
+                     ":3: [A] colour: unknown key"},
+        FirstMistake{"bad_value_before_the_rest_of_its_group", false, "[A]\noutputs=OUT_NONE\n" + kLaterMistake,
+                     ":2: [A] outputs: unknown output name 'OUT_NONE'"},
         FirstMistake{"no_index_before_more_groups", false,
                      "[A]\noutputs=OUT_DIGITAL8_1\n[B]\n[C]\n" + kLaterMistake, ":1: [A]: no index"},
         FirstMistake{"bad_value", false, "[A]\nindex=12\n[B]\n" + kLaterMistake, ":2: [A] index: index '12' is not 0..8"},
         FirstMistake{"job_version", true,
                      "[job]\nformat=vaxo-workbench-job\nversion=2\nelements=1\n[elements/1]\n" + kLaterMistake,
                      ":3: [job] version: job format version '2' is not supported"},
+        FirstMistake{"job_head_key", true, kJobHead + "colour=red\n" + kLaterMistake, ":5: [job] colour: unknown key"},
         FirstMistake{"job_element_key", true,
                      kJobHead + "[elements/1]\nname=a\nimage=00\ncolour=red\n[end]\n" + kLaterMistake,
                      ":8: [elements/1] colour: unknown key"},

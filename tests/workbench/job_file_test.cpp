@@ -65,7 +65,12 @@ TEST(JobFile, TheReadmesExampleIsWhatTheWriterWrites) {
 
 TEST(JobFile, SavesAndReadsBackByteForByte) {
     ScratchDir dir;
-    for (const Job& job : {sample_job(), readme_job(), Job{builtin_controllers(), {}}}) {
+    // Version 1 images of an even and an odd length: the hex ends in a whole
+    // group, or in a lone byte.
+    Job short_images{builtin_controllers(), {{"52 bytes", make_image(1, {})}, {"53 bytes", make_image(1, {})}}};
+    short_images.elements[0].image.resize(52);
+    short_images.elements[1].image.resize(53, 0xAB);
+    for (const Job& job : {sample_job(), readme_job(), Job{builtin_controllers(), {}}, short_images}) {
         std::string error;
         ASSERT_TRUE(save_job(dir.file("a.vxjob"), job, error)) << error;
         Job read;

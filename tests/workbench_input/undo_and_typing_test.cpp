@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <wx/checkbox.h>
-#include <wx/listbox.h>
 #include <wx/panel.h>
 #include <wx/spinctrl.h>
 #include <wx/uiaction.h>
@@ -106,6 +105,36 @@ TEST_F(WindowTest, AValueTypedWithoutTabGoesWithTheCommandThatFollows) {
         delete frame_.get();
     }
     std::remove(scratch("typed.vxjob").c_str());
+}
+
+TEST_F(WindowTest, AClickOnARowShowsItsElementAndWhatWasTypedStaysWithTheElementBefore) {
+    open();
+    frame_->new_job();
+    check(frame_, check_box(frame_, "Laserport 1 (8 Bit)"));
+    frame_->new_element();
+    ASSERT_TRUE(frame_->select_element(0));
+    wxSpinCtrl* spin = nullptr;
+    for (wxWindow* child : frame_->host_window()->GetChildren())
+        if (auto* s = dynamic_cast<wxSpinCtrl*>(child); s && s->IsEnabled()) spin = s;
+    ASSERT_NE(spin, nullptr);
+    spin->SetFocus();
+    ASSERT_TRUE(pump_until([&] { return wxWindow::FindFocus() == spin; }, 500));
+    spin->SetValue(5);
+    spin->SetSelection(-1, -1);
+    wxUIActionSimulator sim;
+    sim.Text("74");
+    pump_until(nullptr, 100);
+
+    ElementList* list = frame_->element_list();
+    wxRect row;
+    ASSERT_TRUE(list->GetItemRect(1, row));
+    sim.MouseMove(list->ClientToScreen(row.GetPosition() + row.GetSize() / 2));
+    pump_until(nullptr, 20);
+    sim.MouseClick();
+    ASSERT_TRUE(pump_until([&] { return frame_->job().shown_row() == 1; })) << "the click did not show the row";
+    EXPECT_EQ(list->GetSelection(), 1);
+    EXPECT_EQ(laser_value(frame_, 0), 74);
+    EXPECT_NE(laser_value(frame_, 1), 74);
 }
 
 TEST_F(WindowTest, AnUntouchedWindowQuitsWithoutAQuestionAndNewJobAsksFirst) {

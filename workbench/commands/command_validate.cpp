@@ -79,7 +79,8 @@ int command_validate(const Options& options, std::ostream& out, std::ostream& er
         print_check(out, config, result);
         out.flush();
     });
-    if (given.json) out << report_json(report).dump(2) << "\n";
+    // A path of bytes that are no UTF-8 is shown with replacement characters, not a crash.
+    if (given.json) out << report_json(report).dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
     else out << summary_line(report) << "\n";
     if (!given.junit_file.empty()) {
         std::string error;

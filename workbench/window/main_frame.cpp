@@ -8,7 +8,6 @@
 #include <wx/display.h>
 #include <wx/filename.h>
 #include <wx/intl.h>
-#include <wx/listbox.h>
 #include <wx/listctrl.h>
 #include <wx/menu.h>
 #include <wx/notebook.h>
@@ -29,6 +28,7 @@
 #include "hostside/formats/report.h"
 #include "hostside/host/plugin_host.h"
 #include "workbench/window/controllers_text.h"
+#include "workbench/window/element_list.h"
 #include "workbench/window/hex_view.h"
 #include "workbench/window/job_run_view.h"
 #include "workbench/window/timeline_drawing.h"
@@ -109,7 +109,12 @@ MainFrame::MainFrame(PluginHost& host, wxConfigBase* settings)
     notebook_->AddPage(image_view_, _("Saved image"));
     controllers_view_ = monospace_view(notebook_, wxTE_WORDWRAP);
     notebook_->AddPage(controllers_view_, _("Controllers"));
-    notebook_->AddPage(build_job_run_page(notebook_), _("Job run"));
+    job_run_page_ = build_job_run_page(notebook_);
+    notebook_->AddPage(job_run_page_, _("Job run"));
+    notebook_->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, [this](wxBookCtrlEvent& event) {
+        if (notebook_->GetCurrentPage() == job_run_page_) run_element();
+        event.Skip();
+    });
 
     main_split_->SplitVertically(left, work_split_, left->GetBestSize().x + 12);
     work_split_->SplitVertically(panel_scroller_, notebook_, 380);
@@ -159,7 +164,8 @@ MainFrame::MainFrame(PluginHost& host, wxConfigBase* settings)
         if (event.IsShown()) WindowSettings::laid_out();
         event.Skip();
     });
-    element_list_->Bind(wxEVT_LISTBOX, &MainFrame::OnListSelect, this);
+    element_list_->show_job(job_.get());
+    element_list_->Bind(wxEVT_LIST_ITEM_SELECTED, &MainFrame::OnListSelect, this);
     packet_fields_->Bind(wxEVT_LIST_ITEM_SELECTED, &MainFrame::OnFieldSelected, this);
     packet_fields_->Bind(wxEVT_LIST_ITEM_DESELECTED, [this](wxListEvent&) { packet_hex_->mark_field(0, 0); });
 
@@ -251,7 +257,7 @@ wxWindow* MainFrame::build_left(wxWindow* parent) {
     sizer->Add(description, 0, wxLEFT | wxRIGHT | wxBOTTOM, 6);
 
     sizer->Add(new wxStaticText(panel, wxID_ANY, _("Elements")), 0, wxLEFT | wxRIGHT | wxBOTTOM, 6);
-    element_list_ = new wxListBox(panel, wxID_ANY, wxDefaultPosition, wxSize(190, 120));
+    element_list_ = new ElementList(panel, wxSize(190, 120));
     sizer->Add(element_list_, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
     auto* buttons = new wxGridSizer(2, 2, 4, 4);
     new_button_ = new wxButton(panel, ID_NEW, _("New"));
@@ -321,15 +327,7 @@ wxWindow* MainFrame::build_job_run_page(wxWindow* parent) {
 
 bool MainFrame::has_unsaved_changes() const { return job_->changed(); }
 
-void MainFrame::refresh_list() {
-    const auto& elements = job_->elements();
-    wxArrayString names;
-    for (size_t row = 0; row < elements.size(); ++row)
-        names.Add((job_->element_changed(row) ? "* " : "") + wxString::FromUTF8(elements[row]->name));
-    if (element_list_->GetStrings() != names) element_list_->Set(names);
-    const int row = static_cast<int>(job_->shown_row());
-    if (row != element_list_->GetSelection()) element_list_->SetSelection(row);
-}
+void MainFrame::refresh_list() { element_list_->refresh(); }
 
 void MainFrame::refresh_views() {
     // A panel that shows no element would take clicks that store nowhere.
@@ -376,7 +374,10 @@ PacketRun MainFrame::refresh_packet(DecodedImage& image) {
 
     const DecodedField* pulse = find_field(image, "pulse_flags");
     const bool pulse_on = pulse && !pulse->values.empty() && (pulse->values[0] & 1);
-    job_run_view_->update(*job_, selected ? &run : nullptr, pulse_on);
+    // The job run is worked out while its tab is in view only (and for its
+    // picture): a hidden tab costs an edit nothing, however long the job.
+    if (job_run_wanted_ || notebook_->GetCurrentPage() == job_run_page_)
+        job_run_view_->update(*job_, selected ? &run : nullptr, pulse_on);
     std::vector<VirtualOutput> outputs;
     if (selected && run.info.status == VAXO_OK) {
         const Controller* controller = nullptr;
@@ -435,6 +436,7 @@ bool MainFrame::rename_element(const std::string& name) {
 }
 
 bool MainFrame::select_element(int row) {
+    commit_typing();  // a click on the list or the job run leaves the panel's focus only afterwards
     if (row < 0 || !job_->show(static_cast<size_t>(row))) return false;
     refresh_views();
     return true;
@@ -569,6 +571,9 @@ bool MainFrame::export_image(const std::string& path, std::string& error) {
 }
 
 bool MainFrame::export_run_picture(const std::string& path, std::string& error) {
+    job_run_wanted_ = true;
+    run_element();
+    job_run_wanted_ = false;
     return save_timeline_picture(job_run_view_->run(), job_run_view_->selected(), path, error);
 }
 
@@ -656,8 +661,8 @@ void MainFrame::OnRun(wxCommandEvent&) {
     run_element();
 }
 
-void MainFrame::OnListSelect(wxCommandEvent& event) {
-    if (event.GetSelection() != job_->shown_row()) select_element(event.GetSelection());
+void MainFrame::OnListSelect(wxListEvent& event) {
+    if (event.GetIndex() != job_->shown_row()) select_element(static_cast<int>(event.GetIndex()));
 }
 
 void MainFrame::OnOpen(wxCommandEvent&) {

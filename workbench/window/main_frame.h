@@ -12,11 +12,12 @@
 #include "hostside/formats/job_file.h"
 #include "hostside/formats/packet_layout.h"
 #include "hostside/job/job_model.h"
+#include "workbench/window/element_list.h"
 #include "workbench/window/window_dialogs.h"
 
 class wxButton;
 class wxConfigBase;
-class wxListBox;
+
 class wxListCtrl;
 class wxListEvent;
 class wxNotebook;
@@ -75,7 +76,7 @@ public:
     // What the views show, for the tests and the screenshot.
     wxPanel* host_window() const { return host_window_; }
     wxScrolledWindow* panel_scroller() const { return panel_scroller_; }
-    wxListBox* element_list() const { return element_list_; }
+    ElementList* element_list() const { return element_list_; }
     wxButton* new_button() const { return new_button_; }
     wxButton* run_button() const { return run_button_; }
     wxListCtrl* packet_fields() const { return packet_fields_; }
@@ -118,7 +119,7 @@ private:
     void OnDelete(wxCommandEvent&);
     void OnRename(wxCommandEvent&);
     void OnRun(wxCommandEvent&);
-    void OnListSelect(wxCommandEvent&);
+    void OnListSelect(wxListEvent&);
     void OnFieldSelected(wxListEvent&);
     void OnFieldsMotion(wxMouseEvent&);
     void OnOpen(wxCommandEvent&);
@@ -134,13 +135,15 @@ private:
     PluginHost& host_;
     WindowDialogs dialogs_;
     std::unique_ptr<JobModel> job_;
+    wxWindow* job_run_page_ = nullptr;
+    bool job_run_wanted_ = false;  // an export needs the job run brought up to date
     size_t laid_out_children_ = 0;  // the panel's controls when it was last fitted
 
     wxSplitterWindow* main_split_ = nullptr;   // element column | the rest
     wxSplitterWindow* work_split_ = nullptr;   // plug-in panel | notebook
     wxSplitterWindow* packet_split_ = nullptr; // virtual controller over the decoded packet
     wxSplitterWindow* fields_split_ = nullptr; // field list | hex dump
-    wxListBox* element_list_ = nullptr;
+    ElementList* element_list_ = nullptr;
     wxButton* new_button_ = nullptr;
     wxButton* run_button_ = nullptr;
     wxScrolledWindow* panel_scroller_ = nullptr;

@@ -41,6 +41,7 @@
 #define FAULT_aliased_load 22
 #define FAULT_negative_version 23
 #define FAULT_locale_packet 24
+#define FAULT_memory_hog_malloc 25
 #define FAULT_IS(name) (FAULT == FAULT_##name)
 
 namespace {
@@ -158,6 +159,11 @@ void break_the_host(HostInstance* instance) {
     if (FAULT_IS(memory_hog)) {
         static char* volatile kept;  // kept, so the allocation is not optimised away
         kept = new char[size_t{1} << 30];
+        std::memset(kept, 1, size_t{1} << 30);
+    }
+    if (FAULT_IS(memory_hog_malloc)) {  // C's way: no check of what malloc gave
+        static char* volatile kept;
+        kept = static_cast<char*>(std::malloc(size_t{1} << 30));
         std::memset(kept, 1, size_t{1} << 30);
     }
     if (FAULT_IS(heap_overflow)) {

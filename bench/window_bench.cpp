@@ -1,0 +1,254 @@
+// The workbench window at scale: what one action costs in a job of 50,000
+// elements against the same action in a job of one (or a few), so a cost
+// that grows with the job shows as a ratio. The window is the real one, on
+// the X server, driven through its own flows; a panel edit goes through the
+// plug-in's event handler as a click would.
+#include <algorithm>
+#include <cstdio>
+#include <malloc.h>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+#include <wx/app.h>
+#include <wx/checkbox.h>
+#include <wx/init.h>
+#include "workbench/window/element_list.h"
+#include <wx/memconf.h>
+#include <wx/panel.h>
+
+#include "bench/bench_support.h"
+#include <vaxo/qeltwx.h>
+#include "hostside/formats/image_layout.h"
+#include "hostside/formats/job_file.h"
+#include "hostside/host/plugin_host.h"
+#include "workbench/window/hex_view.h"
+#include "workbench/window/main_frame.h"
+#include "workbench/window/panel_probe.h"
+
+namespace {
+
+std::string job_file(size_t count) {
+    const std::string path = "/tmp/vaxo-window-bench-" + std::to_string(getpid()) + "-" + std::to_string(count) + ".vxjob";
+    Job job;
+    job.controllers = builtin_controllers();
+    const std::vector<uint8_t> image = encode_image(default_image());
+    for (size_t k = 0; k < count; ++k) job.elements.push_back({"Element " + std::to_string(k + 1), image});
+    std::string error;
+    if (!save_job(path, job, error)) std::fprintf(stderr, "%s\n", error.c_str());
+    return path;
+}
+
+void settle() {
+    for (int i = 0; i < 3; ++i) wxTheApp->Yield(true);
+}
+
+// A shown window with a job of `count` elements: up to what a job file may
+// hold opened from one, the rest duplicated.
+struct Window {
+    explicit Window(size_t count) {
+        host.report_controllers(builtin_controllers());
+        frame = new MainFrame(host, &settings);
+        frame->Show();
+        const std::string path = job_file(std::min<size_t>(count, 50000));
+        std::string error;
+        if (!frame->open_job(path, error)) std::fprintf(stderr, "%s\n", error.c_str());
+        std::remove(path.c_str());
+        while (host.elements().size() < count) frame->new_element();
+        settle();
+    }
+    ~Window() {
+        frame->Destroy();
+        settle();
+    }
+    qeltTranslator translator;
+    PluginHost host{plugin(), &translator};
+    wxMemoryConfig settings;
+    MainFrame* frame = nullptr;
+};
+
+// One click on a check box of the panel, as the plug-in receives it, and the
+// window's refresh that follows, painted.
+BenchBody edit_refresh(size_t count) {
+    return [count](benchmark::State& state) {
+        Window window(count);
+        wxCheckBox* box = nullptr;
+        for (wxCheckBox* b : panel_check_boxes(window.frame->host_window()))
+            if (b->GetLabel() == "Digital 1 (8 Bit)") box = b;
+        for (auto _ : state) {
+            box->SetValue(!box->GetValue());
+            wxCommandEvent clicked(wxEVT_CHECKBOX, box->GetId());
+            clicked.SetInt(box->GetValue());
+            clicked.SetEventObject(box);
+            box->GetEventHandler()->ProcessEvent(clicked);
+            settle();
+        }
+    };
+}
+
+BenchBody element_switch(size_t count) {
+    return [count](benchmark::State& state) {
+        Window window(count);
+        const int rows[] = {0, static_cast<int>(count / 2)};
+        int at = 0;
+        for (auto _ : state) {
+            window.frame->select_element(rows[at ^= 1]);
+            settle();
+        }
+    };
+}
+
+// New or Duplicate; the element is taken away again untimed.
+BenchBody adding(size_t count, bool duplicate) {
+    return [count, duplicate](benchmark::State& state) {
+        Window window(count);
+        for (auto _ : state) {
+            if (duplicate)
+                window.frame->duplicate_element();
+            else
+                window.frame->new_element();
+            settle();
+            state.PauseTiming();
+            window.frame->undo();
+            settle();
+            state.ResumeTiming();
+        }
+    };
+}
+
+// Opening a job of `count` elements into a window that holds one of the same
+// size: closing the old job is part of it.
+BenchBody reopening(size_t count) {
+    return [count](benchmark::State& state) {
+        Window window(count);
+        const std::string path = job_file(count);
+        for (auto _ : state) {
+            std::string error;
+            window.frame->open_job(path, error);
+            settle();
+        }
+        std::remove(path.c_str());
+    };
+}
+
+// Its floor: what the host side alone does for the same, the file read and
+// every element deleted, created and loaded, with no window.
+BenchBody reopening_headless(size_t count) {
+    return [count](benchmark::State& state) {
+        const std::string path = job_file(count);
+        qeltTranslator translator;
+        PluginHost host{plugin(), &translator};
+        auto open = [&] {
+            Job job;
+            std::string error;
+            load_job(path, job, error);
+            while (!host.elements().empty()) host.delete_element(host.elements().back().get());
+            host.report_controllers(job.controllers);
+            for (const JobElement& saved : job.elements) {
+                int32_t status = 0;
+                host.load(*host.create_element(saved.name, nullptr, status), saved.image);
+            }
+        };
+        open();
+        for (auto _ : state) open();
+        std::remove(path.c_str());
+    };
+}
+
+// From a new window to its first paint, with a job of `count` elements opened
+// as the program opens one named on its command line.
+BenchBody first_paint(size_t count) {
+    return [count](benchmark::State& state) {
+        const std::string path = job_file(count);
+        qeltTranslator translator;
+        PluginHost host{plugin(), &translator};
+        host.report_controllers(builtin_controllers());
+        wxMemoryConfig settings;
+        for (auto _ : state) {
+            auto* frame = new MainFrame(host, &settings);
+            std::string error;
+            frame->open_job(path, error);
+            bool painted = false;
+            frame->packet_hex()->Bind(wxEVT_PAINT, [&](wxPaintEvent& event) {
+                painted = true;
+                event.Skip();
+            });
+            frame->Show();
+            for (int i = 0; i < 100000 && !painted; ++i) wxTheApp->Yield(true);
+            state.PauseTiming();
+            frame->Destroy();
+            settle();
+            state.ResumeTiming();
+        }
+        std::remove(path.c_str());
+    };
+}
+
+size_t heap_in_use() { return mallinfo2().uordblks; }
+
+// The window's heap per element against the host side's own (the host record,
+// the plug-in's record) plus 1 KB.
+void window_memory(benchmark::State& state, size_t count) {
+    for (auto _ : state) {
+        size_t small = 0, large = 0;
+        {
+            const size_t before = heap_in_use();
+            Window one(1);
+            small = heap_in_use() - before;
+        }
+        {
+            const size_t before = heap_in_use();
+            Window many(count);
+            large = heap_in_use() - before;
+        }
+        size_t headless = 0;
+        {
+            qeltTranslator translator;
+            PluginHost host{plugin(), &translator};
+            host.report_controllers(builtin_controllers());
+            const std::vector<uint8_t> image = encode_image(default_image());
+            const size_t before = heap_in_use();
+            for (size_t k = 0; k < count; ++k) {
+                int32_t status = 0;
+                Element* element = host.create_element("Element " + std::to_string(k + 1), nullptr, status);
+                host.load(*element, image);
+            }
+            headless = heap_in_use() - before;
+        }
+        const double per_element = (static_cast<double>(large) - static_cast<double>(small)) / (count - 1);
+        state.counters["ours_bytes"] = per_element;
+        state.counters["floor_bytes"] = static_cast<double>(headless) / count + 1024;
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    wxApp::SetInstance(new wxApp);
+    int wx_argc = 1;
+    if (!wxEntryStart(wx_argc, argv) || !wxTheApp->CallOnInit()) {
+        std::fprintf(stderr, "cannot initialise wxWidgets (is DISPLAY set?)\n");
+        return 2;
+    }
+    const bool smoke = smoke_run(argc, argv);
+    const size_t big = smoke ? 2000 : 50000;
+    const std::string n = std::to_string(big);
+    register_figure("window: one edit's refresh, " + n + " elements against 1", 1.3, edit_refresh(big), edit_refresh(1));
+    register_figure("window: element switch, " + n + " elements against 100", 1.3, element_switch(big),
+                    element_switch(100));
+    const size_t added = smoke ? 2000 : 55000;
+    register_figure("window: New at " + std::to_string(added) + " elements against 2", 1.3, adding(added, false),
+                    adding(2, false));
+    register_figure("window: Duplicate at " + std::to_string(added) + " elements against 2", 1.3,
+                    adding(added, true), adding(2, true));
+    register_figure("window: reopening a job of " + n + " elements against the host side alone", 1.5,
+                    reopening(big), reopening_headless(big), 3);
+    register_figure("window: open to first paint, " + n + " elements against 1", 1.5, first_paint(big),
+                    first_paint(1), 3);
+    register_bytes_figure("window: memory per element beyond the host side's + 1 KB, " + n + " elements", 1.0,
+                          [big](benchmark::State& state) { window_memory(state, big); });
+    const int result = run_benchmarks(argc, argv);
+    wxTheApp->OnExit();
+    wxEntryCleanup();
+    return result;
+}
