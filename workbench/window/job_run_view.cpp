@@ -22,6 +22,8 @@ JobRunView::JobRunView(wxWindow* parent)
 
 void JobRunView::rows_changed(const JobModel& job, JobModel::RowsChange change, size_t row) {
     using Change = JobModel::RowsChange;
+    job_ = &job;
+    stale_ = true;
     if (change == Change::everything) effects_.clear();
     if (change != Change::content) {
         list_changed_ = true;
@@ -31,7 +33,7 @@ void JobRunView::rows_changed(const JobModel& job, JobModel::RowsChange change, 
     reloaded_.push_back(row);
 }
 
-const StepEffect& JobRunView::effect_of(JobModel& job, size_t row) {
+const StepEffect& JobRunView::effect_of(const JobModel& job, size_t row) {
     const uint64_t id = job.id_at(row);
     auto found = effects_.find(id);
     if (found == effects_.end())
@@ -39,13 +41,13 @@ const StepEffect& JobRunView::effect_of(JobModel& job, size_t row) {
     return found->second;
 }
 
-void JobRunView::rebuild(JobModel& job) {
+void JobRunView::rebuild(const JobModel& job) {
     JobRun fresh(job.controllers());
     for (size_t row = 0; row < job.elements().size(); ++row) fresh.append(job.elements()[row]->name, effect_of(job, row));
     run_ = std::move(fresh);
 }
 
-void JobRunView::update(JobModel& job, const PacketRun* shown_run, bool shown_pulse_on) {
+void JobRunView::update(const JobModel& job, const PacketRun* shown_run, bool shown_pulse_on) {
     job_ = &job;
     const long shown = job.shown_row();
     if (shown >= 0 && shown_run) {
@@ -61,7 +63,7 @@ void JobRunView::update(JobModel& job, const PacketRun* shown_run, bool shown_pu
 
 void JobRunView::bring_up_to_date() {
     if (!stale_ || !job_) return;
-    JobModel& job = *job_;
+    const JobModel& job = *job_;
     if (list_changed_ || run_.size() != job.elements().size()) {
         rebuild(job);
     } else {

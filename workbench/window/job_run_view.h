@@ -27,7 +27,7 @@ public:
     // the one a panel edit changes; other elements ask the plug-in only
     // when they are new or were loaded anew. While the tab is hidden the
     // work waits until it is shown (or run() is asked for).
-    void update(JobModel& job, const PacketRun* shown_run, bool shown_pulse_on);
+    void update(const JobModel& job, const PacketRun* shown_run, bool shown_pulse_on);
 
     // The run as the job is now.
     const JobRun& run();
@@ -41,8 +41,8 @@ public:
     std::function<void(size_t)> on_select;
 
 private:
-    const StepEffect& effect_of(JobModel& job, size_t row);
-    void rebuild(JobModel& job);
+    const StepEffect& effect_of(const JobModel& job, size_t row);
+    void rebuild(const JobModel& job);
     void bring_up_to_date();
     void show_column(size_t k);
     void update_scrollbars();
@@ -62,7 +62,7 @@ private:
     std::unordered_map<uint64_t, StepEffect> effects_;
     bool list_changed_ = true;
     bool stale_ = false;
-    JobModel* job_ = nullptr;
+    const JobModel* job_ = nullptr;
     std::vector<size_t> reloaded_;
     std::vector<TimelineRow> rows_;
     TimelineMetrics metrics_;
