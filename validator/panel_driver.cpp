@@ -113,19 +113,6 @@ std::string control_states(const PanelControls& controls) {
     return out;
 }
 
-bool click_some_check_box(const PanelControls& controls, size_t index, PanelAction& action) {
-    std::vector<size_t> boxes;
-    for (size_t i = 0; i < controls.all.size(); ++i)
-        if (dynamic_cast<wxCheckBox*>(controls.all[i]) && usable(controls.all[i])) boxes.push_back(i);
-    if (boxes.empty()) return false;
-    const size_t at = boxes[index % boxes.size()];
-    auto* box = static_cast<wxCheckBox*>(controls.all[at]);
-    box->SetValue(!box->GetValue());
-    action = {"click " + name_of(box, at), ActionEffect::edit, box, laser_port_of(box)};
-    command(box, wxEVT_CHECKBOX, box->GetValue());
-    return true;
-}
-
 bool random_user_action(CheckContext& context, const PanelControls& controls, PanelAction& action) {
     std::vector<size_t> enabled;
     for (size_t i = 0; i < controls.all.size(); ++i)

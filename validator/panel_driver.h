@@ -39,5 +39,3 @@ struct PanelAction {
 // A random user action on an enabled control; false when none is enabled.
 bool random_user_action(CheckContext& context, const PanelControls& controls, PanelAction& action);
 
-// Clicks an enabled check box (the first one when `index` passes the end).
-bool click_some_check_box(const PanelControls& controls, size_t index, PanelAction& action);

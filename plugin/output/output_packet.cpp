@@ -78,8 +78,7 @@ void put_marked_text(uint8_t* field, const char* text, size_t n) {
 
 void put_text(uint8_t* field, const char* stored) { put_marked_text(field, stored, strnlen(stored, kSerialTextMax)); }
 
-}  // namespace
-
+// Fills the data area from the record, the serial texts included.
 void fill_packet_data(const InstanceData& r, uint8_t* data) {
     namespace at = packet_offset;
     write_be32(data + at::output_flags, r.output_flags);
@@ -102,6 +101,8 @@ void fill_packet_data(const InstanceData& r, uint8_t* data) {
     put_text(data + at::serial_text1, r.serial_text1);
     put_text(data + at::serial_text2, r.serial_text2);
 }
+
+}  // namespace
 
 PacketResult build_output_packet(InstanceData& record) {
     if (record.output_packet) return PacketResult::outstanding;

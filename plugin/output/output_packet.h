@@ -42,6 +42,3 @@ PacketResult build_output_packet(InstanceData& record);
 
 // Frees the outstanding packet, if any, and clears output_packet.
 void release_output_packet(InstanceData& record);
-
-// Fills the data area from the record, the serial texts included.
-void fill_packet_data(const InstanceData& record, uint8_t* data);

@@ -10,11 +10,11 @@
 // its failure value (VAXO_OUT_OF_MEMORY, null, or false), writing none of its
 // out-parameters but the length.
 // The refresh callback runs inside the panel's event handler, before it
-// returns to the event loop. It may read the element (vaxo_get_save_data,
-// vaxo_get_bin_value with vaxo_release_bin_data, vaxo_continuous_stream); it
-// must not call vaxo_select, vaxo_reset_gui, vaxo_set_loaded_data,
-// vaxo_create_instance or vaxo_delete_instance, which change or take down the
-// panel that is handling the event.
+// returns to the event loop. From it the host may read the element
+// (vaxo_get_save_data, vaxo_get_bin_value with vaxo_release_bin_data,
+// vaxo_continuous_stream) and may call the plug-in back: select another
+// element, load and reselect, even reset the panel and rebuild it; the rest of
+// the user's gesture then stores nothing and touches no destroyed control.
 #pragma once
 
 #include <cstdint>

@@ -56,7 +56,7 @@ TEST_F(PanelTest, WithNoElementSelectedEventsChangeNothing) {
 TEST_F(PanelTest, AnElementCreatedWithoutAWindowLeavesThePanelWithTheShownElement) {
     HostInstance& shown = build({full_controller(0)});
     HostInstance windowless = make_host_instance(nullptr);
-    ASSERT_EQ(vaxo_create_instance(&windowless), 1);  // a packet to build, a job to read
+    ASSERT_EQ(vaxo_create_instance(&windowless), VAXO_OK);  // a packet to build, a job to read
     EXPECT_EQ(panel().current_instance, &shown);
 
     toggle(panel().digital8_check[0], true);

@@ -130,7 +130,7 @@ TEST_F(RefreshReentranceTest, AHostThatRebuildsThePanelInTheCallbackSurvivesEver
         SCOPED_TRACE(gesture.name);
         show_a_afresh();
         g_host_reaction = [this](HostInstance* instance) {
-            EXPECT_EQ(vaxo_reset_gui(), 9);
+            EXPECT_EQ(vaxo_reset_gui(), VAXO_RESET_DONE);
             window_->DestroyChildren();
             report({make_controller(0, kOutputs)});
             show(*instance);

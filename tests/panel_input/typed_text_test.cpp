@@ -82,7 +82,7 @@ TEST_F(TypedTextTest, IsStoredIntoItsOwnElementBeforeThePanelShowsAnotherOrGoes)
         {"select none", [] { vaxo_select(nullptr, 0, 1); }},
         {"create a new element and select it", [this] { show(create()); }},
         {"reset and rebuild the panel", [this] {
-             EXPECT_EQ(vaxo_reset_gui(), 9);
+             EXPECT_EQ(vaxo_reset_gui(), VAXO_RESET_DONE);
              rebuild(*a_);
          }},
     };
@@ -103,7 +103,7 @@ TEST_F(TypedTextTest, IsStoredIntoItsOwnElementBeforeThePanelShowsAnotherOrGoes)
     // A load into the shown element, then its selection: the typed value is
     // stored on top of what was loaded, as a later edit of it.
     type_for_a(kControls[0]);
-    ASSERT_EQ(vaxo_set_loaded_data(a_, static_cast<uint32_t>(image.size()), image.data()), 1);
+    ASSERT_EQ(vaxo_set_loaded_data(a_, static_cast<uint32_t>(image.size()), image.data()), VAXO_OK);
     show(*a_);
     EXPECT_EQ(record(*a_).analog10_value[0], 777);
     EXPECT_EQ(record(*a_).output_flags, 0u) << "the rest is the loaded image";

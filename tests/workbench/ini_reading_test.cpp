@@ -1,7 +1,7 @@
 // The INI readers stop at the first mistake in file order, a key's or a
 // group's, instead of reading on to a later one; a group's keys are looked
 // up, however many it holds.
-#include "workbench_fixture.h"
+#include "tests/workbench/workbench_fixture.h"
 
 #include "hostside/formats/controller_set.h"
 #include "hostside/formats/ini_text.h"

@@ -14,7 +14,7 @@
 #include <wx/scrolwin.h>
 #include <wx/uiaction.h>
 
-#include "window_fixture.h"
+#include "tests/workbench_input/window_fixture.h"
 #include "workbench/window/hex_view.h"
 #include "workbench/window/screenshot.h"
 #include "workbench/window/virtual_controller.h"
