@@ -132,8 +132,12 @@ void remove_stale_temporaries(int folder_fd, const std::string& prefix) {
 // allows, else under a fresh temporary name (`named` set to it).
 int create_temporary(int folder_fd, const std::string& prefix, mode_t mode, std::string& named) {
     named.clear();
-    int fd = g_unnamed_allowed ? ::openat(folder_fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode) : -1;
-    const bool unsupported = !g_unnamed_allowed || errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL;
+    // An unnamed file is linked in through /proc; without it, only with a
+    // privilege a user rarely has, so a named temporary it is.
+    static const bool linkable = ::access("/proc/self/fd", F_OK) == 0;
+    const bool unnamed = g_unnamed_allowed && linkable;
+    int fd = unnamed ? ::openat(folder_fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode) : -1;
+    const bool unsupported = !unnamed || errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL;
     // Only named temporaries outlive a kill (an unnamed file's name lasts
     // from its link to the rename right after): their saves clean up.
     if (fd < 0 && unsupported) remove_stale_temporaries(folder_fd, prefix);

@@ -154,13 +154,33 @@ int typed_bit_of(EventHandler& panel, int id) {
 
 bool in_refresh_callback() { return g_refresh_callbacks_running > 0; }
 
+namespace {
+
+// An event the panel ignores may still have changed its control (a box the
+// user ticked while no element was shown): what the panel remembers of that
+// control is forgotten, so the next showing sets it again.
+void forget_shown_state(EventHandler& panel, int id) {
+    if (panel.controller_choice && panel.controller_choice->GetId() == id) panel.shown_choice_entry = -2;
+    for (int row = 0; row < kValueOutputCount; ++row)
+        if (is(kValueOutputs[row].check(panel), id)) panel.shown_tick[row] = -1;
+    for (int g = 0; g < kBitGroupCount; ++g)
+        if (is(kBitGroups[g].check(panel), id)) panel.shown_tick[kValueOutputCount + g] = -1;
+    for (int k = 0; k < kSerialOutputCount; ++k)
+        if (is(kSerialOutputs[k].check(panel), id)) panel.shown_tick[kValueOutputCount + kBitGroupCount + k] = -1;
+    if (is(panel.pulse_check, id)) panel.shown_tick[EventHandler::kPulseBox] = -1;
+}
+
+}  // namespace
+
 void EventHandler::OnControlEvent(wxCommandEvent& event) {
-    // While a showing waits, the events still arriving belong to the gesture
-    // whose edit was already stored.
-    if (updating || show_pending) return;
     HostInstance* instance = current_instance;
     InstanceData* record = record_of(instance);
-    if (!record) return;
+    // While a showing waits, the events still arriving belong to the gesture
+    // whose edit was already stored.
+    if (updating || show_pending || !record) {
+        forget_shown_state(*this, event.GetId());
+        return;
+    }
 
     const InstanceData before = *record;
     const Edit edit = apply_edit(*this, *record, event.GetId());

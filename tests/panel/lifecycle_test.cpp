@@ -51,6 +51,10 @@ TEST_F(PanelTest, WithNoElementSelectedEventsChangeNothing) {
     choose(panel().controller_choice, 2);
     EXPECT_EQ(std::memcmp(&record(element), &before, kPersistedSize), 0);
     EXPECT_EQ(g_refresh_log.calls, 0);
+
+    vaxo_select(&element, 0, 1);  // the controls show the element again, not the clicks
+    EXPECT_FALSE(panel().analog10_check[0]->IsChecked());
+    EXPECT_EQ(panel().controller_choice->GetSelection(), 0);
 }
 
 TEST_F(PanelTest, AnElementCreatedWithoutAWindowLeavesThePanelWithTheShownElement) {

@@ -76,3 +76,20 @@ protected:
 
     wxUIActionSimulator sim_;
 };
+
+// Elements A and B in the host window, both with `outputs` and the pulse on.
+class TwoElementTest : public RealInputTest {
+protected:
+    void create_two(uint32_t outputs) {
+        report({make_controller(0, outputs)});
+        a_ = &create();
+        b_ = &create();
+        for (HostInstance* element : {a_, b_}) {
+            record(*element).output_flags = outputs;
+            record(*element).pulse_flags = PULSE_ENABLED;
+        }
+    }
+
+    HostInstance* a_ = nullptr;
+    HostInstance* b_ = nullptr;
+};

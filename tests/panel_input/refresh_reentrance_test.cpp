@@ -23,25 +23,19 @@ constexpr uint32_t kOutputs = OUT_ANALOG10_1 | OUT_ANALOG10_2 | OUT_SERIAL1;
 
 }  // namespace
 
-class RefreshReentranceTest : public RealInputTest {
+class RefreshReentranceTest : public TwoElementTest {
 protected:
     void SetUp() override {
-        RealInputTest::SetUp();
-        report({make_controller(0, kOutputs)});
-        a_ = &create();
-        b_ = &create();
-        for (HostInstance* element : {a_, b_}) {
-            record(*element).output_flags = kOutputs;
-            record(*element).pulse_flags = PULSE_ENABLED;
-            vaxo_set_refresh_callback(element, refresh_and_react);
-        }
+        TwoElementTest::SetUp();
+        create_two(kOutputs);
+        for (HostInstance* element : {a_, b_}) vaxo_set_refresh_callback(element, refresh_and_react);
         record(*b_).analog10_value[0] = 5000;  // more than the spin shows
         show(*a_);
         settle();
     }
     void TearDown() override {
         g_host_reaction = nullptr;
-        RealInputTest::TearDown();
+        TwoElementTest::TearDown();
     }
 
     // A shown afresh with its first values.
@@ -71,8 +65,6 @@ protected:
         settle();
     }
 
-    HostInstance* a_ = nullptr;
-    HostInstance* b_ = nullptr;
 };
 
 TEST_F(RefreshReentranceTest, ASelectionInTheCallbackStoresNothingIntoTheNewElement) {

@@ -27,18 +27,12 @@ const TypedControl kControls[] = {
 
 }  // namespace
 
-class TypedTextTest : public RealInputTest {
+class TypedTextTest : public TwoElementTest {
 protected:
-    // A and B are in the window, A is shown; B has other values everywhere.
+    // B has other values than A everywhere.
     void SetUp() override {
-        RealInputTest::SetUp();
-        report({make_controller(0, kOutputs)});
-        a_ = &create();
-        b_ = &create();
-        for (HostInstance* element : {a_, b_}) {
-            record(*element).output_flags = kOutputs;
-            record(*element).pulse_flags = PULSE_ENABLED;
-        }
+        TwoElementTest::SetUp();
+        create_two(kOutputs);
         record(*b_).analog10_value[0] = 5;
         record(*b_).pulse_duration_us = 9000;
         std::strcpy(record(*b_).serial_text1, "B's");
@@ -60,8 +54,6 @@ protected:
         show(shown);
     }
 
-    HostInstance* a_ = nullptr;
-    HostInstance* b_ = nullptr;
 };
 
 TEST_F(TypedTextTest, IsStoredIntoItsOwnElementBeforeThePanelShowsAnotherOrGoes) {

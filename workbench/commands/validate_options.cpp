@@ -50,7 +50,7 @@ std::vector<wxCmdLineEntryDesc> validate_entries() {
     };
 }
 
-std::vector<std::string> validate_number_options() { return {"seed", "repeat", "level", "timeout", "jobs"}; }
+std::vector<std::string> validate_number_options() { return {"seed", "repeat", "level", "timeout", "jobs", "memory-limit"}; }
 
 std::string validate_checks_text() {
     std::string out = "\nChecks (each in a child process of its own; exit status 0 only when none failed):\n";
