@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "tests/support/plugin_path.h"
+
 namespace {
 
 bool g_smoke = false;
@@ -25,8 +27,7 @@ std::vector<Registration>& registrations() {
 
 const VaxoExports& plugin() {
     static PluginLibrary* loaded = [] {
-        const char* override_path = std::getenv("VAXO_PLUGIN");
-        auto* library = new PluginLibrary(override_path && *override_path ? override_path : VAXO_PLUGIN_PATH);
+        auto* library = new PluginLibrary(plugin_under_test(VAXO_PLUGIN_PATH));
         if (!library->ok()) {
             std::fprintf(stderr, "%s\n", library->error().c_str());
             std::exit(2);

@@ -67,7 +67,7 @@ VAXO_EXPORT int32_t vaxo_create_instance(HostInstance* instance) noexcept {
     // element made without a window (to build a packet, while reading a job)
     // must not take the panel from the element it shows.
     try {
-        if (!g_panel) g_panel = new EventHandler;
+        panel_controller();
         if (instance->parent_window && instance->parent_window->GetChildren().empty())
             return create_panel(instance);
         return VAXO_OK;

@@ -1,5 +1,8 @@
 #include "hostside/formats/json_text.h"
 
+#include <fmt/format.h>
+#include <iterator>
+
 namespace {
 
 std::string latin1_to_utf8(const std::string& bytes) {
@@ -18,12 +21,8 @@ std::string latin1_to_utf8(const std::string& bytes) {
 }  // namespace
 
 std::string hex_string(const std::string& bytes) {
-    static const char kDigits[] = "0123456789abcdef";
     std::string out;
-    for (unsigned char c : bytes) {
-        out += kDigits[c >> 4];
-        out += kDigits[c & 15];
-    }
+    for (unsigned char c : bytes) fmt::format_to(std::back_inserter(out), "{:02x}", c);
     return out;
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fmt/format.h>
+#include <iterator>
 
 #include <wx/translation.h>
 
@@ -70,12 +72,8 @@ std::string escape_text(const std::string& text) {
         if (c == '\r') out += "\\r";
         else if (c == '\n') out += "\\n";
         else if (c == '\\') out += "\\\\";
-        else if (c < 0x20 || c >= 0x7F) {
-            static const char kDigits[] = "0123456789ABCDEF";
-            out += "\\x";
-            out += kDigits[c >> 4];
-            out += kDigits[c & 15];
-        } else out += static_cast<char>(c);
+        else if (c < 0x20 || c >= 0x7F) fmt::format_to(std::back_inserter(out), "\\x{:02X}", c);
+        else out += static_cast<char>(c);
     }
     return out;
 }

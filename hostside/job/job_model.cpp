@@ -238,8 +238,46 @@ void JobModel::set_name(size_t row, const std::string& name) {
     rows_changed(RowsChange::content, row);
 }
 
+namespace {
+
+// The job as it was, kept for the way back in a few blocks: a replacement
+// that succeeds, as nearly all do, keeps no allocation per element.
+struct PackedJob {
+    ControllerSet controllers;
+    std::vector<uint8_t> images;
+    std::string names;
+    std::vector<std::pair<size_t, size_t>> ends;  // per element: end of its image, end of its name
+
+    Job unpacked() const {
+        Job job{controllers, {}};
+        size_t image_at = 0, name_at = 0;
+        for (const auto& [image_end, name_end] : ends) {
+            job.elements.push_back({names.substr(name_at, name_end - name_at),
+                                    std::vector<uint8_t>(images.begin() + static_cast<std::ptrdiff_t>(image_at),
+                                                         images.begin() + static_cast<std::ptrdiff_t>(image_end))});
+            image_at = image_end;
+            name_at = name_end;
+        }
+        return job;
+    }
+};
+
+PackedJob packed(PluginHost& host) {
+    PackedJob job{host.controllers(), {}, {}, {}};
+    job.ends.reserve(host.elements().size());
+    for (const auto& element : host.elements()) {
+        const std::vector<uint8_t> image = host.save(*element);
+        job.images.insert(job.images.end(), image.begin(), image.end());
+        job.names += element->name;
+        job.ends.emplace_back(job.images.size(), job.names.size());
+    }
+    return job;
+}
+
+}  // namespace
+
 bool JobModel::replace(const Job& job, std::string& error) {
-    Job old = this->job();
+    const PackedJob old = packed(host_);
     std::vector<uint64_t> old_ids = ids_;
     std::vector<uint64_t> new_ids = ids_;
     while (new_ids.size() < job.elements.size()) new_ids.push_back(next_id_++);
@@ -248,7 +286,7 @@ bool JobModel::replace(const Job& job, std::string& error) {
     if (rebuild(job, new_ids, shown, error)) return true;
     // The job as it was: those elements were taken before, so they are again.
     std::string ignored;
-    rebuild(old, old_ids, shown, ignored);
+    rebuild(old.unpacked(), old_ids, shown, ignored);
     return false;
 }
 

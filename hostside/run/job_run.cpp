@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fmt/format.h>
 #include <vaxo/vaxo_exports.h>
 
 #include "hostside/formats/output_names.h"
@@ -26,11 +27,7 @@ long last_at_or_before(const std::vector<uint32_t>& track, long k) {
 
 bool bit_tracks(int port) { return kRunPorts[port].bits_flag != 0; }
 
-std::string hex(uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%X", value);
-    return text;
-}
+std::string hex(uint32_t value) { return fmt::format("0x{:X}", value); }
 
 std::string flag_name(uint32_t flag) {
     const OutputName* row = find_output(flag);

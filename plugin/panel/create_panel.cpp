@@ -237,11 +237,15 @@ private:
 
 }  // namespace
 
+EventHandler& panel_controller() {
+    if (!g_panel) g_panel = new EventHandler;
+    return *g_panel;
+}
+
 int create_panel(HostInstance* instance) {
     // A panel built anew (into another window) first stores what was typed into the old one.
     if (g_panel) g_panel->CommitTypedText();
-    if (!g_panel) g_panel = new EventHandler;
-    g_panel->current_instance = instance;
+    panel_controller().current_instance = instance;
     PanelBuilder builder(*instance, *g_panel);
     try {
         builder.build();

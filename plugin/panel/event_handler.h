@@ -136,6 +136,9 @@ public:
 // The one panel controller, or null (at load and after vaxo_reset_gui).
 extern EventHandler* g_panel;
 
+// g_panel, made on first use: the one place the panel controller is created.
+EventHandler& panel_controller();
+
 // Whether the plug-in is inside an element's refresh callback.
 bool in_refresh_callback();
 

@@ -7,18 +7,10 @@
 #include <wx/init.h>
 #include <wx/log.h>
 
-namespace {
-
-void fail_on_assert(const wxString& file, int line, const wxString& func, const wxString& cond,
-                    const wxString& msg) {
-    ADD_FAILURE() << "wx assert at " << file << ":" << line << " in " << func << ": " << cond << " "
-                  << msg;
-}
-
-}  // namespace
+#include "tests/support/assert_fails_test.h"
 
 int main(int argc, char** argv) {
-    wxSetAssertHandler(fail_on_assert);
+    wxSetAssertHandler(fail_test_on_wx_assert);
     testing::InitGoogleTest(&argc, argv);
     if (testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
 

@@ -1,4 +1,5 @@
 #include "tests/support/plugin_loader.h"
+#include "tests/support/plugin_path.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -7,10 +8,7 @@
 
 #include <gtest/gtest.h>
 
-std::string default_plugin_path() {
-    if (const char* env = std::getenv("VAXO_PLUGIN"); env && *env) return env;
-    return VAXO_PLUGIN_PATH;
-}
+std::string default_plugin_path() { return plugin_under_test(VAXO_PLUGIN_PATH); }
 
 std::string fresh_plugin_copy() {
     static int copies = 0;

@@ -29,6 +29,22 @@ int64_t laser_value(MainFrame* frame, size_t row) {
 
 bool starred(MainFrame* frame) { return frame->GetTitle().EndsWith(" *"); }
 
+// Types `value` into the panel's one enabled spin and leaves it there: no Tab,
+// no Enter. The spin first shows 5, so the typed value is new to the element
+// whatever the template left.
+void type_without_committing(MainFrame* frame, int value) {
+    wxSpinCtrl* spin = nullptr;
+    for (wxWindow* child : frame->host_window()->GetChildren())
+        if (auto* s = dynamic_cast<wxSpinCtrl*>(child); s && s->IsEnabled()) spin = s;
+    ASSERT_NE(spin, nullptr);
+    spin->SetFocus();
+    ASSERT_TRUE(pump_until([&] { return wxWindow::FindFocus() == spin; }, 500));
+    spin->SetValue(5);
+    spin->SetSelection(-1, -1);
+    wxUIActionSimulator().Text(std::to_string(value).c_str());
+    pump_until(nullptr, 100);
+}
+
 TEST_F(WindowTest, KeysUndoAndRedoAPanelEditAndTheStarFollowsTheHistory) {
     open();
     frame_->new_job();
@@ -83,16 +99,7 @@ TEST_F(WindowTest, AValueTypedWithoutTabGoesWithTheCommandThatFollows) {
         ASSERT_TRUE(frame_->save_job(scratch("typed.vxjob"), error)) << error;
         ASSERT_FALSE(frame_->has_unsaved_changes());
 
-        wxSpinCtrl* spin = nullptr;
-        for (wxWindow* child : frame_->host_window()->GetChildren())
-            if (auto* s = dynamic_cast<wxSpinCtrl*>(child); s && s->IsEnabled()) spin = s;
-        ASSERT_NE(spin, nullptr);
-        spin->SetFocus();
-        ASSERT_TRUE(pump_until([&] { return wxWindow::FindFocus() == spin; }, 500));
-        spin->SetValue(5);  // not what the template may have left: the typed value is new
-        spin->SetSelection(-1, -1);
-        wxUIActionSimulator().Text(std::to_string(c.typed).c_str());
-        pump_until(nullptr, 100);
+        type_without_committing(frame_, c.typed);
         ASSERT_FALSE(frame_->has_unsaved_changes()) << "typing alone already stored the value";
 
         save_questions.clear();
@@ -113,21 +120,12 @@ TEST_F(WindowTest, AClickOnARowShowsItsElementAndWhatWasTypedStaysWithTheElement
     check(frame_, check_box(frame_, "Laserport 1 (8 Bit)"));
     frame_->new_element();
     ASSERT_TRUE(frame_->select_element(0));
-    wxSpinCtrl* spin = nullptr;
-    for (wxWindow* child : frame_->host_window()->GetChildren())
-        if (auto* s = dynamic_cast<wxSpinCtrl*>(child); s && s->IsEnabled()) spin = s;
-    ASSERT_NE(spin, nullptr);
-    spin->SetFocus();
-    ASSERT_TRUE(pump_until([&] { return wxWindow::FindFocus() == spin; }, 500));
-    spin->SetValue(5);
-    spin->SetSelection(-1, -1);
-    wxUIActionSimulator sim;
-    sim.Text("74");
-    pump_until(nullptr, 100);
+    type_without_committing(frame_, 74);
 
     ElementList* list = frame_->element_list();
     wxRect row;
     ASSERT_TRUE(list->GetItemRect(1, row));
+    wxUIActionSimulator sim;
     sim.MouseMove(list->ClientToScreen(row.GetPosition() + row.GetSize() / 2));
     pump_until(nullptr, 20);
     sim.MouseClick();

@@ -17,6 +17,8 @@
 #include "workbench/window/hex_view.h"
 #include "workbench/window/panel_probe.h"
 
+#include "hostside/host/install_paths.h"
+#include "hostside/host/language.h"
 #include "tests/support/plugin_loader.h"
 
 void simulate_click(wxWindow* window) {
@@ -126,6 +128,8 @@ void WindowTest::open(const std::string& lang, wxConfigBase* settings) {
     options.plugin_path = plugin_copy_;
     options.lang = lang;
     std::string error;
+    // As the program does once per command, before the command runs.
+    ASSERT_TRUE(set_panel_language(lang, workbench_locale_dir(), error)) << error;
     ASSERT_TRUE(open_session(options, session_, error)) << error;
     open_frame(settings);
 }

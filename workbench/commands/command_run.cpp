@@ -11,11 +11,6 @@
 
 namespace {
 
-int fail(std::ostream& err, const std::string& message) {
-    err << "vaxo-workbench: " << message << "\n";
-    return 1;
-}
-
 std::string own_option(const Options& options, const char* name) {
     auto found = options.own.find(name);
     return found == options.own.end() ? std::string() : found->second;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <ostream>
+#include <string>
 
 #include "workbench/commands/command_line.h"
 
@@ -22,6 +23,10 @@ int command_validate(const Options& options, std::ostream& out, std::ostream& er
 int command_demo(const Options& options, std::ostream& out, std::ostream& err);
 int command_screenshot(const Options& options, std::ostream& out, std::ostream& err);
 int command_window(const Options& options, std::ostream& out, std::ostream& err);
+
+// Writes "vaxo-workbench: <message>" to `err` and returns `status`: how a
+// command reports what stops it.
+int fail(std::ostream& err, const std::string& message, int status = 1);
 
 // Runs the parsed command; the caller has initialised wxWidgets as the
 // command needs (CommandInfo::needs_display) and set the language.

@@ -19,11 +19,6 @@
 
 namespace {
 
-int fail(std::ostream& err, const std::string& message, int status = 1) {
-    err << "vaxo-workbench: " << message << "\n";
-    return status;
-}
-
 // The bit the demo clicks: button index 3 of the first 8-bit digital output
 // stands for bit 4.
 constexpr int kDemoButton = 3;

@@ -9,11 +9,6 @@
 
 namespace {
 
-int fail(std::ostream& err, const std::string& message, int status = 1) {
-    err << "vaxo-workbench: " << message << "\n";
-    return status;
-}
-
 // A headless element holding `image`: no parent window, so the plug-in
 // builds no panel. Null with `error` set when the session or the element
 // cannot be had.

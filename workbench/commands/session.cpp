@@ -2,7 +2,6 @@
 
 #include "hostside/formats/image_layout.h"
 #include "hostside/host/install_paths.h"
-#include "hostside/host/language.h"
 #include "hostside/formats/input_file.h"
 #include "hostside/host/plugin_guard.h"
 
@@ -20,7 +19,6 @@ bool open_session(const Options& options, Session& session, std::string& error, 
     ControllerSet controllers;
     if (given) controllers = *given;
     else if (!options_controllers(options, controllers, error)) return false;
-    if (!set_panel_language(options.lang, workbench_locale_dir(), error)) return false;
     {
         const PluginActivity loading("while loading");
         session.library = std::make_unique<PluginLibrary>(options.plugin_path.empty() ? workbench_plugin_path()
