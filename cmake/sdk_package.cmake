@@ -6,11 +6,11 @@ include(CMakePackageConfigHelpers)
 add_library(vaxo_sdk INTERFACE)
 set_target_properties(vaxo_sdk PROPERTIES EXPORT_NAME sdk)
 target_link_libraries(vaxo_sdk INTERFACE vaxo_contract qelt qeltwx)
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/sdk/vaxo DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/sdk/vaxo DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT dev)
 
 set(vaxo_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/vaxo)
-install(TARGETS vaxo_contract vaxo_sdk EXPORT vaxoTargets)
-install(EXPORT vaxoTargets NAMESPACE vaxo:: DESTINATION ${vaxo_cmake_dir})
+install(TARGETS vaxo_contract vaxo_sdk EXPORT vaxoTargets COMPONENT dev)
+install(EXPORT vaxoTargets NAMESPACE vaxo:: DESTINATION ${vaxo_cmake_dir} COMPONENT dev)
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/vaxoConfig.cmake.in
   ${PROJECT_BINARY_DIR}/cmake/vaxoConfig.cmake INSTALL_DESTINATION ${vaxo_cmake_dir})
 # The exports keep their layout and meaning within a major version.
@@ -20,7 +20,7 @@ install(FILES
   ${PROJECT_BINARY_DIR}/cmake/vaxoConfig.cmake
   ${PROJECT_BINARY_DIR}/cmake/vaxoConfigVersion.cmake
   ${CMAKE_CURRENT_LIST_DIR}/vaxoWxWidgets.cmake
-  DESTINATION ${vaxo_cmake_dir})
+  DESTINATION ${vaxo_cmake_dir} COMPONENT dev)
 
 # pkg-config: Debian's wxWidgets ships no .pc file to name under Requires, so
 # its flags, as found here, are written out. The prefix is taken from where the
@@ -35,4 +35,4 @@ set(vaxo_pc_wx_libraries ${wxWidgets_LIBRARIES})
 list(REMOVE_ITEM vaxo_pc_wx_libraries "")
 string(JOIN " " VAXO_PC_WX_LIBS ${vaxo_pc_wx_libraries})
 configure_file(${CMAKE_CURRENT_LIST_DIR}/vaxo.pc.in ${PROJECT_BINARY_DIR}/cmake/vaxo.pc @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/cmake/vaxo.pc DESTINATION ${vaxo_pc_dir})
+install(FILES ${PROJECT_BINARY_DIR}/cmake/vaxo.pc DESTINATION ${vaxo_pc_dir} COMPONENT dev)

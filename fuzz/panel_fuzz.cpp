@@ -48,6 +48,7 @@
 #include "fuzz/support/fuzz_input.h"
 #include "plugin/output/controller_table.h"
 #include "plugin/panel/event_handler.h"
+#include "plugin/panel/panel_outputs.h"
 #include "plugin/record/instance_data.h"
 #include <vaxo/output_flags.h>
 #include <vaxo/vaxo_exports.h>
@@ -76,90 +77,40 @@ bool known_fault(const char* name) {
 #define EXPECT_INVARIANT(name, cond) \
     do { if (!(cond)) broken(name, #cond); } while (0)
 
-// ---- The panel's outputs, as this harness knows them -------------------------
+// ---- The panel's outputs ------------------------------------------------------
 
-struct Field {
-    size_t offset;
-    int width;  // bytes
-};
 
-uint32_t read(const InstanceData& r, Field f) {
-    const auto* at = reinterpret_cast<const uint8_t*>(&r) + f.offset;
-    if (f.width == 1) return *at;
-    if (f.width == 2) { uint16_t v; std::memcpy(&v, at, 2); return v; }
-    uint32_t v;
-    std::memcpy(&v, at, 4);
-    return v;
-}
-
-#define FIELD(member, i) Field{offsetof(InstanceData, member) + sizeof(InstanceData::member[0]) * (i), \
-                               static_cast<int>(sizeof(InstanceData::member[0]))}
-#define SCALAR(member) Field{offsetof(InstanceData, member), static_cast<int>(sizeof(InstanceData::member))}
-
+// The panel's own tables name each output's controls, flags and record fields;
+// the harness checks the behaviour against them, with each output's width from
+// the controller table. (The host side's catalogue is held against these by
+// the output catalogue agreement test.)
 struct ValueRow {
-    wxCheckBox** (*box)(EventHandler&);
-    wxSpinCtrl** (*spin)(EventHandler&);
+    CheckSlot box;
+    SpinSlot spin;
     uint32_t flag, other_mode, width_mask;
-    Field value;
+    RecordField value;
 };
 struct GroupRow {
-    wxCheckBox** (*box)(EventHandler&);
-    wxButton** (*buttons)(EventHandler&);
+    CheckSlot box;
+    ButtonsSlot buttons;
     uint32_t flag, other_mode;
     int bits;
     bool follows_controller;
-    Field value, mask;
+    RecordField value, mask;
 };
 
 std::vector<ValueRow> value_rows() {
     std::vector<ValueRow> rows;
-    auto add = [&](wxCheckBox** (*box)(EventHandler&), wxSpinCtrl** (*spin)(EventHandler&), uint32_t flag,
-                   uint32_t other, uint32_t width, Field value) {
-        rows.push_back({box, spin, flag, other, width, value});
-    };
-#define ROW(check, spinner, k, flag, other, width, field) \
-    add([](EventHandler& h) { return &h.check[k]; }, [](EventHandler& h) { return &h.spinner[k]; }, flag, other, width, field)
-    ROW(laser_value_check, laser_value_spin, 0, OUT_LASER1_VALUE, OUT_LASER1_BITS, 0xFF, FIELD(laser_value, 0));
-    ROW(laser_value_check, laser_value_spin, 1, OUT_LASER2_VALUE, OUT_LASER2_BITS, 0xFF, FIELD(laser_value, 1));
-    ROW(analog8_check, analog8_spin, 0, OUT_ANALOG8_1, 0, 0xFF, FIELD(analog8_value, 0));
-    ROW(analog8_check, analog8_spin, 1, OUT_ANALOG8_2, 0, 0xFF, FIELD(analog8_value, 1));
-    ROW(analog10_check, analog10_spin, 0, OUT_ANALOG10_1, 0, 0x3FF, FIELD(analog10_value, 0));
-    ROW(analog10_check, analog10_spin, 1, OUT_ANALOG10_2, 0, 0x3FF, FIELD(analog10_value, 1));
-    ROW(analog10_check, analog10_spin, 2, OUT_ANALOG10_3, 0, 0x3FF, FIELD(analog10_value, 2));
-    ROW(analog10_check, analog10_spin, 3, OUT_ANALOG10_4, 0, 0x3FF, FIELD(analog10_value, 3));
-    ROW(analog10_check, analog10_spin, 4, OUT_ANALOG10_5, 0, 0x3FF, FIELD(analog10_value, 4));
-    ROW(analog10_check, analog10_spin, 5, OUT_ANALOG10_6, 0, 0x3FF, FIELD(analog10_value, 5));
-    ROW(analog12_check, analog12_spin, 0, OUT_ANALOG12_1, 0, 0xFFF, FIELD(analog12_value, 0));
-    ROW(analog12_check, analog12_spin, 1, OUT_ANALOG12_2, 0, 0xFFF, FIELD(analog12_value, 1));
-    ROW(analog12_check, analog12_spin, 2, OUT_ANALOG12_3, 0, 0xFFF, FIELD(analog12_value, 2));
-    ROW(analog16_check, analog16_spin, 0, OUT_ANALOG16_1, 0, 0xFFFF, FIELD(analog16_value, 0));
-    ROW(analog16_check, analog16_spin, 1, OUT_ANALOG16_2, 0, 0xFFFF, FIELD(analog16_value, 1));
-    ROW(analog16_check, analog16_spin, 2, OUT_ANALOG16_3, 0, 0xFFFF, FIELD(analog16_value, 2));
-#undef ROW
+    for (const ValueOutput& o : kValueOutputs)
+        rows.push_back({o.check, o.spin, o.flag, o.other_mode_flag, output_width_mask(o.flag), o.value});
     return rows;
 }
 
 std::vector<GroupRow> group_rows() {
     std::vector<GroupRow> rows;
-#define GROUP(check, buttons_member, k, flag, other, bits, follows, value, mask) \
-    rows.push_back({[](EventHandler& h) { return &h.check[k]; }, \
-                    [](EventHandler& h) { return &h.buttons_member[k][0]; }, flag, other, bits, follows, value, mask})
-    GROUP(laser_bits_check, laser_bit_buttons, 0, OUT_LASER1_BITS, OUT_LASER1_VALUE, 8, true,
-          FIELD(laser_value, 0), FIELD(laser_bits_mask, 0));
-    GROUP(laser_bits_check, laser_bit_buttons, 1, OUT_LASER2_BITS, OUT_LASER2_VALUE, 8, true,
-          FIELD(laser_value, 1), FIELD(laser_bits_mask, 1));
-    GROUP(digital8_check, digital8_bit_buttons, 0, OUT_DIGITAL8_1, 0, 8, true, FIELD(digital8_value, 0),
-          FIELD(digital8_mask, 0));
-    GROUP(digital8_check, digital8_bit_buttons, 1, OUT_DIGITAL8_2, 0, 8, true, FIELD(digital8_value, 1),
-          FIELD(digital8_mask, 1));
-    GROUP(digital16_check, digital16_bit_buttons, 0, OUT_DIGITAL16_1, 0, 16, true, FIELD(digital16_value, 0),
-          FIELD(digital16_mask, 0));
-    GROUP(digital16_check, digital16_bit_buttons, 1, OUT_DIGITAL16_2, 0, 16, true, FIELD(digital16_value, 1),
-          FIELD(digital16_mask, 1));
-#undef GROUP
-    rows.push_back({[](EventHandler& h) { return &h.digital32_check; },
-                    [](EventHandler& h) { return &h.digital32_bit_buttons[0]; }, OUT_DIGITAL32, 0, 32, false,
-                    SCALAR(digital32_value), SCALAR(digital32_mask)});
+    for (const BitGroup& g : kBitGroups)
+        rows.push_back({g.check, g.buttons, g.flag, g.other_mode_flag, g.width, g.follows_controller,
+                        g.value, g.mask});
     return rows;
 }
 
@@ -381,8 +332,8 @@ Step user_step(FuzzInput& in) {
     switch (in.below(7)) {
         case 0: {  // a check box clicked
             std::vector<wxCheckBox*> boxes;
-            for (const ValueRow& v : kValues) boxes.push_back(*v.box(p));
-            for (const GroupRow& g : kGroups) boxes.push_back(*g.box(p));
+            for (const ValueRow& v : kValues) boxes.push_back(v.box(p));
+            for (const GroupRow& g : kGroups) boxes.push_back(g.box(p));
             boxes.push_back(p.serial_check[0]);
             boxes.push_back(p.serial_check[1]);
             boxes.push_back(p.pulse_check);
@@ -397,8 +348,8 @@ Step user_step(FuzzInput& in) {
             else if (r) {
                 // Re-sent unchanged: a no-op when the box already shows the record.
                 uint32_t flag = 0, other = 0, flags = r->output_flags;
-                for (const ValueRow& v : kValues) if (*v.box(p) == box) flag = v.flag, other = v.other_mode;
-                for (const GroupRow& g : kGroups) if (*g.box(p) == box) flag = g.flag, other = g.other_mode;
+                for (const ValueRow& v : kValues) if (v.box(p) == box) flag = v.flag, other = v.other_mode;
+                for (const GroupRow& g : kGroups) if (g.box(p) == box) flag = g.flag, other = g.other_mode;
                 for (int k = 0; k < 2; ++k) if (p.serial_check[k] == box) flag = kSerialFlags[k];
                 if (box == p.pulse_check) flag = PULSE_ENABLED, flags = r->pulse_flags;
                 if (box->GetValue() == ((flags & flag) != 0) && !(r->output_flags & other)) step.kind = Kind::user_noop;
@@ -410,7 +361,7 @@ Step user_step(FuzzInput& in) {
         }
         case 1: {  // a spin value set, typed or re-sent
             std::vector<wxSpinCtrl*> spins;
-            for (const ValueRow& v : kValues) spins.push_back(*v.spin(p));
+            for (const ValueRow& v : kValues) spins.push_back(v.spin(p));
             const auto usable = enabled(spins);
             if (usable.empty()) return {};
             wxSpinCtrl* spin = usable[in.below(static_cast<unsigned>(usable.size()))];
@@ -421,7 +372,7 @@ Step user_step(FuzzInput& in) {
                 case 1: spin->SetValue(typed_text(in, 6)); break;
                 default:
                     if (r) for (const ValueRow& v : kValues)
-                        if (*v.spin(p) == spin && static_cast<uint32_t>(spin->GetValue()) == read(*r, v.value))
+                        if (v.spin(p) == spin && static_cast<uint32_t>(spin->GetValue()) == read_field(*r, v.value))
                             step.kind = Kind::user_noop;
             }
             deliver(spin, in.below(3), true);
@@ -459,7 +410,7 @@ Step user_step(FuzzInput& in) {
         case 4: {  // a bit button clicked
             std::vector<wxButton*> buttons;
             for (const GroupRow& g : kGroups)
-                if (*g.box(p)) for (int k = 0; k < g.bits; ++k) buttons.push_back(g.buttons(p)[k]);
+                if (g.box(p)) for (int k = 0; k < g.bits; ++k) buttons.push_back(g.buttons(p)[k]);
             const auto usable = enabled(buttons);
             if (usable.empty()) return {};
             wxButton* button = usable[in.below(static_cast<unsigned>(usable.size()))];
@@ -618,10 +569,10 @@ void check_step(const Step& step, const Snapshot& before, int calls_before) {
         }
         // I2
         for (const GroupRow& g : kGroups) {
-            if (!*g.box(*g_panel)) continue;
-            const uint32_t mask = read(now, g.mask);
+            if (!g.box(*g_panel)) continue;
+            const uint32_t mask = read_field(now, g.mask);
             EXPECT_INVARIANT("I2 mask bits change only as the edit says",
-                             (mask & ~read(was, g.mask) & ~available_bits(now, g)) == 0);
+                             (mask & ~read_field(was, g.mask) & ~available_bits(now, g)) == 0);
             if ((was.output_flags & g.flag) && !(now.output_flags & g.flag))
                 EXPECT_INVARIANT("I2 mask bits change only as the edit says", mask == 0);
             if (now.controller_index != was.controller_index)
@@ -633,9 +584,9 @@ void check_step(const Step& step, const Snapshot& before, int calls_before) {
             if (!same_persisted(now, want)) {
                 TRACE("controller %u, flags %08x\n", now.controller_index, now.output_flags);
                 for (const GroupRow& g : kGroups)
-                    if (wxCheckBox* box = *g.box(*g_panel))
+                    if (wxCheckBox* box = g.box(*g_panel))
                         TRACE("  group %08x: box enabled %d, available %08x, mask %08x -> %08x\n", g.flag,
-                              box->IsEnabled(), available_bits(now, g), read(was, g.mask), read(now, g.mask));
+                              box->IsEnabled(), available_bits(now, g), read_field(was, g.mask), read_field(now, g.mask));
             }
             if (!same_persisted(now, want)) broken("I3 nothing changed by an event that changed no control",
                                                    first_difference(now, want));

@@ -22,6 +22,15 @@ int8_t label_code_of_bit(uint32_t value, uint32_t mask, uint32_t bit) {
     return (value & bit) ? 2 : 1;
 }
 
+// What the refresh enables a bit button for, from the record and the reported
+// controllers as they are now.
+bool bit_usable(const InstanceData& record, const BitGroup& group, uint32_t bit) {
+    const unsigned controller = record.controller_index;
+    if (!(record.output_flags & group.flag)) return false;
+    if (group.follows_controller && !output_available(controller, group.flag)) return false;
+    return bits_available(controller, group.flag, bit);
+}
+
 }  // namespace
 
 bool click_bit_button(EventHandler& handler, InstanceData& record, int id) {
@@ -31,6 +40,9 @@ bool click_bit_button(EventHandler& handler, InstanceData& record, int id) {
         for (int k = 0; k < group.width; ++k) {
             if (!buttons[k] || buttons[k]->GetId() != id) continue;
             const uint32_t bit = bit_of_button(group.width, k);
+            // A button still enabled from before a load or a report the panel
+            // has not shown yet: the bit is not the user's to set now.
+            if (!bit_usable(record, group, bit)) return true;
             uint32_t value = read_field(record, group.value);
             uint32_t mask = read_field(record, group.mask);
             const wxString label = buttons[k]->GetLabel();

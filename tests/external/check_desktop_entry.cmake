@@ -1,5 +1,7 @@
 # The installed desktop entry is valid without a single hint, and the program
-# and icon it names are installed beside it.
+# and icon it names are installed beside it; the job's file type it opens is
+# known to shared-mime-info by its extension, and the AppStream metainfo
+# passes appstreamcli's validation.
 include(${CMAKE_CURRENT_LIST_DIR}/checked_run.cmake)
 
 set(entry ${PREFIX}/share/applications/vaxo-workbench.desktop)
@@ -17,3 +19,17 @@ endif()
 if(NOT EXISTS ${PREFIX}/share/icons/hicolor/scalable/apps/${icon_name}.svg)
   message(FATAL_ERROR "${entry} names the icon '${icon_name}', which is not installed in hicolor")
 endif()
+
+file(STRINGS ${entry} mime REGEX "^MimeType=")
+if(NOT mime MATCHES "^MimeType=application/x-vaxo-job")
+  message(FATAL_ERROR "${entry} opens no job: '${mime}'")
+endif()
+set(mime_dir ${PREFIX}/share/mime)
+checked_run(COMMAND update-mime-database ${mime_dir})
+file(READ ${mime_dir}/globs2 globs)
+foreach(type IN ITEMS "application/x-vaxo-job:\\*.vxjob" "application/x-vaxo-element:\\*.vxel")
+  if(NOT globs MATCHES "${type}")
+    message(FATAL_ERROR "shared-mime-info does not know ${type}:\n${globs}")
+  endif()
+endforeach()
+checked_run(COMMAND appstreamcli validate --no-net ${PREFIX}/share/metainfo/org.vaxo.workbench.metainfo.xml)

@@ -145,3 +145,16 @@ TEST_F(PanelTest, LaserPortKeepsItsByteWhenSwitchedToBitMode) {
     EXPECT_EQ(r.laser_value[0], 0x85);
     EXPECT_EQ(r.laser_bits_mask[0], 0x20);
 }
+
+TEST_F(PanelTest, AButtonLeftEnabledByALoadNotShownYetSetsNoBit) {
+    HostInstance& element = build({full_controller(0)});
+    record(element).output_flags = OUT_DIGITAL8_1;
+    show(element);
+    uint8_t image[472] = {0, 7};  // version 7, every output off
+    vaxo_set_loaded_data(&element, sizeof image, image);  // the host shows it later
+
+    click(panel().digital8_bit_buttons[0][0]);
+    EXPECT_EQ(record(element).digital8_mask[0], 0);
+    EXPECT_FALSE(panel().digital8_bit_buttons[0][0]->IsEnabled()) << "the refresh caught up";
+    EXPECT_EQ(g_refresh_log.calls, 1);
+}

@@ -152,6 +152,12 @@ TEST(CommandLine, TheManualPageIsMadeFromTheHelp) {
     EXPECT_NE(page.find(std::string("vaxo-workbench ") + VAXO_VERSION), std::string::npos);
     for (const char* text : {"inspect", "upgrade", "screenshot", "validate", "Exit status"})
         EXPECT_NE(page.find(text), std::string::npos) << text;
+    // The sections a reader looks for, beside the ones made from --help.
+    for (const char* section : {".SH DESCRIPTION", ".SH COMMANDS", ".SH FILES", ".SH ENVIRONMENT", ".SH EXAMPLES"})
+        EXPECT_NE(page.find(section), std::string::npos) << section;
+    for (const char* text : {"XDG_CONFIG_HOME", "LC_MESSAGES", "vaxo-custom-output.mo", "examples/laser-on-v1.vxel"})
+        EXPECT_NE(page.find(text), std::string::npos) << text;
+    EXPECT_EQ(page.find("run-child"), std::string::npos) << "an option for the program's own use is listed";
 }
 
 TEST(CommandLine, InspectShowsWhatAnOldVersionLacksAndTheDefaults) {

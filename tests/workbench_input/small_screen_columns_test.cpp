@@ -108,16 +108,9 @@ INSTANTIATE_TEST_SUITE_P(Languages, Screen1024, testing::Values("en", "de"));
 // runs them again in a child under such a screen.
 TEST(Screen1024Child, EveryColumnIsReadableOnARealScreenOfThatSize) {
     if (on_1024_screen()) GTEST_SKIP() << "this is the child run";
-    char self[4096] = {};
-    ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
-    const std::string command = "VAXO_1024_SCREEN_RUN=1 xvfb-run -a -s '-screen 0 1024x768x24 -nolisten tcp -noreset' '" +
-                                std::string(self) + "' --gtest_filter='Languages/Screen1024.*' 2>&1";
-    std::string out;
-    FILE* child = popen(command.c_str(), "r");
-    ASSERT_NE(child, nullptr);
-    char buffer[512];
-    while (fgets(buffer, sizeof buffer, child)) out += buffer;
-    EXPECT_EQ(pclose(child), 0) << out;
+    int status = -1;
+    const std::string out = run_self_on_screen("1024x768x24", "VAXO_1024_SCREEN_RUN", "Languages/Screen1024.*", status);
+    EXPECT_EQ(status, 0) << out;
     EXPECT_NE(out.find("[  PASSED  ] 2 tests"), std::string::npos) << out;
 }
 

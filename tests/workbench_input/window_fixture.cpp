@@ -33,6 +33,22 @@ void simulate_key(int key, int modifiers) {
     sim.Char(key, modifiers);
 }
 
+std::string run_self_on_screen(const std::string& screen, const std::string& marker, const std::string& filter,
+                               int& status) {
+    char self[4096] = {};
+    status = -1;
+    if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0) return "cannot find this program";
+    const std::string command = marker + "=1 '" VAXO_SOURCE_DIR "/tests/support/with_own_display.sh' " + screen + " '" +
+                                self + "' --gtest_filter='" + filter + "' 2>&1";
+    std::string out;
+    FILE* child = popen(command.c_str(), "r");
+    if (!child) return "cannot start " + command;
+    char buffer[512];
+    while (fgets(buffer, sizeof buffer, child)) out += buffer;
+    status = pclose(child);
+    return out;
+}
+
 std::string slurp(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;

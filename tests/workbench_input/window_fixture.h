@@ -49,6 +49,12 @@ void click_bit_to(MainFrame* frame, wxButton* button, const wxString& label);
 // Types `text` into the one enabled spin control of the panel, then Tab.
 void type_into_enabled_value(MainFrame* frame, const wxString& text);
 
+// Runs this test program again with `filter`, on an X screen of its own of
+// `screen` ("WIDTHxHEIGHTxDEPTH"), with `marker`=1 in its environment; returns
+// what it printed, and its exit status in `status`.
+std::string run_self_on_screen(const std::string& screen, const std::string& marker, const std::string& filter,
+                               int& status);
+
 class WindowTest : public testing::Test {
 protected:
     // Opens the window; `lang` as --lang, `settings` as the settings store

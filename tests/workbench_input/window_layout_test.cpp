@@ -90,16 +90,10 @@ INSTANTIATE_TEST_SUITE_P(At1280x800, SmallScreenTest, testing::Values("", "de"),
 // runs them again in a child under such a screen.
 TEST(SmallScreen, WindowOpensOnA1280x800ScreenWithEverythingOnIt) {
     if (on_small_screen()) GTEST_SKIP() << "this is the child run";
-    char self[4096] = {};
-    ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
-    const std::string command = "VAXO_SMALL_SCREEN_RUN=1 xvfb-run -a -s '-screen 0 1280x800x24 -nolisten tcp -noreset' '" +
-                                std::string(self) + "' --gtest_filter='At1280x800/*:*OpensWithinItsScreen*' 2>&1";
-    std::string out;
-    FILE* child = popen(command.c_str(), "r");
-    ASSERT_NE(child, nullptr);
-    char buffer[512];
-    while (fgets(buffer, sizeof buffer, child)) out += buffer;
-    EXPECT_EQ(pclose(child), 0) << out;
+    int status = -1;
+    const std::string out =
+        run_self_on_screen("1280x800x24", "VAXO_SMALL_SCREEN_RUN", "At1280x800/*:*OpensWithinItsScreen*", status);
+    EXPECT_EQ(status, 0) << out;
     EXPECT_NE(out.find("[  PASSED  ] 3 tests"), std::string::npos) << out;
 }
 

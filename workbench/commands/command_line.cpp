@@ -110,7 +110,7 @@ void add_commands_text(wxCmdLineParser& parser) {
     std::vector<const wxCmdLineEntryDesc*> listed;
     for (const CommandInfo& command : kCommands) {
         for (const wxCmdLineEntryDesc& entry : command.entries) {
-            if (entry.kind == wxCMD_LINE_PARAM) continue;
+            if (entry.kind == wxCMD_LINE_PARAM || (entry.flags & wxCMD_LINE_HIDDEN)) continue;
             bool seen = false;
             for (const wxCmdLineEntryDesc* done : listed) seen = seen || std::string(done->longName) == entry.longName;
             if (seen) continue;
@@ -261,10 +261,10 @@ const std::vector<CommandInfo> kCommands = {
      command_screenshot},
     {"run", "what the controllers' outputs are after each element of a job: text, JSON, VCD, a picture", false,
      {kJson, kControllers, kPlugin,
-      {wxCMD_LINE_OPTION, nullptr, "vcd", "run: write the outputs over the job as a VCD for waveform viewers",
+      {wxCMD_LINE_OPTION, nullptr, "vcd", "write the outputs over the job as a VCD file for waveform viewers",
        wxCMD_LINE_VAL_STRING, 0},
       {wxCMD_LINE_OPTION, nullptr, "picture",
-       "run: write the timeline as a picture (SVG for .svg, else PNG, JPEG, ... by the extension; needs a display)",
+       "write the timeline as a picture (SVG for .svg, else PNG, JPEG, ... by the extension; needs a display)",
        wxCMD_LINE_VAL_STRING, 0},
       parameter("JOB")},
      command_run, run_usage_text, run_needs_display},

@@ -5,6 +5,8 @@
 #include <vaxo/host_records.h>
 #include <vaxo/output_flags.h>
 
+#include "hostside/formats/output_names.h"
+
 namespace {
 
 using Kind = VirtualOutput::Kind;
@@ -19,36 +21,35 @@ struct OutputRow {
     const char* value;
     int index;
     const char* mask;   // lamps: the field saying which bits to change
-    uint32_t size;      // lamps: bits; bars: full scale
 };
 
 const OutputRow kRows[] = {
-    {Kind::bar, wxTRANSLATE("Laserport %d value (8 Bit)"), 1, OUT_LASER1_VALUE, "laser_value", 0, nullptr, 255},
-    {Kind::lamps, wxTRANSLATE("Laserport %d bits (8 Bit)"), 1, OUT_LASER1_BITS, "laser_value", 0, "laser_bits_mask", 8},
-    {Kind::bar, wxTRANSLATE("Laserport %d value (8 Bit)"), 2, OUT_LASER2_VALUE, "laser_value", 1, nullptr, 255},
-    {Kind::lamps, wxTRANSLATE("Laserport %d bits (8 Bit)"), 2, OUT_LASER2_BITS, "laser_value", 1, "laser_bits_mask", 8},
-    {Kind::lamps, wxTRANSLATE("Digital %d (8 Bit)"), 1, OUT_DIGITAL8_1, "digital8_value", 0, "digital8_mask", 8},
-    {Kind::lamps, wxTRANSLATE("Digital %d (8 Bit)"), 2, OUT_DIGITAL8_2, "digital8_value", 1, "digital8_mask", 8},
-    {Kind::lamps, wxTRANSLATE("Digital %d (16 Bit)"), 1, OUT_DIGITAL16_1, "digital16_value", 0, "digital16_mask", 16},
-    {Kind::lamps, wxTRANSLATE("Digital %d (16 Bit)"), 2, OUT_DIGITAL16_2, "digital16_value", 1, "digital16_mask", 16},
-    {Kind::lamps, wxTRANSLATE("Digital %d (32 Bit)"), 1, OUT_DIGITAL32, "digital32_value", 0, "digital32_mask", 32},
-    {Kind::bar, wxTRANSLATE("Analogue %d (8 Bit)"), 1, OUT_ANALOG8_1, "analog8_value", 0, nullptr, 255},
-    {Kind::bar, wxTRANSLATE("Analogue %d (8 Bit)"), 2, OUT_ANALOG8_2, "analog8_value", 1, nullptr, 255},
-    {Kind::bar, wxTRANSLATE("Analogue %d (10 Bit)"), 1, OUT_ANALOG10_1, "analog10_value", 0, nullptr, 1023},
-    {Kind::bar, wxTRANSLATE("Analogue %d (10 Bit)"), 2, OUT_ANALOG10_2, "analog10_value", 1, nullptr, 1023},
-    {Kind::bar, wxTRANSLATE("Analogue %d (10 Bit)"), 3, OUT_ANALOG10_3, "analog10_value", 2, nullptr, 1023},
-    {Kind::bar, wxTRANSLATE("Analogue %d (10 Bit)"), 4, OUT_ANALOG10_4, "analog10_value", 3, nullptr, 1023},
-    {Kind::bar, wxTRANSLATE("Analogue %d (10 Bit)"), 5, OUT_ANALOG10_5, "analog10_value", 4, nullptr, 1023},
-    {Kind::bar, wxTRANSLATE("Analogue %d (10 Bit)"), 6, OUT_ANALOG10_6, "analog10_value", 5, nullptr, 1023},
-    {Kind::bar, wxTRANSLATE("Analogue %d (12 Bit)"), 1, OUT_ANALOG12_1, "analog12_value", 0, nullptr, 4095},
-    {Kind::bar, wxTRANSLATE("Analogue %d (12 Bit)"), 2, OUT_ANALOG12_2, "analog12_value", 1, nullptr, 4095},
-    {Kind::bar, wxTRANSLATE("Analogue %d (12 Bit)"), 3, OUT_ANALOG12_3, "analog12_value", 2, nullptr, 4095},
-    {Kind::bar, wxTRANSLATE("Analogue %d (16 Bit)"), 1, OUT_ANALOG16_1, "analog16_value1", 0, nullptr, 65535},
-    {Kind::bar, wxTRANSLATE("Analogue %d (16 Bit)"), 2, OUT_ANALOG16_2, "analog16_value2", 0, nullptr, 65535},
-    {Kind::bar, wxTRANSLATE("Analogue %d (16 Bit)"), 3, OUT_ANALOG16_3, "analog16_value3", 0, nullptr, 65535},
-    {Kind::pulse, wxTRANSLATE("Pulse Output"), 0, 0, "header.pulse_duration_us", 0, nullptr, 0},
-    {Kind::terminal, wxTRANSLATE("Serial Interface"), 1, OUT_SERIAL1, "serial_text1", 0, nullptr, 0},
-    {Kind::terminal, wxTRANSLATE("Serial Interface"), 2, OUT_SERIAL2, "serial_text2", 0, nullptr, 0},
+    {Kind::bar, wxTRANSLATE("Laserport %d value (8 Bit)"), 1, OUT_LASER1_VALUE, "laser_value", 0, nullptr},
+    {Kind::lamps, wxTRANSLATE("Laserport %d bits (8 Bit)"), 1, OUT_LASER1_BITS, "laser_value", 0, "laser_bits_mask"},
+    {Kind::bar, wxTRANSLATE("Laserport %d value (8 Bit)"), 2, OUT_LASER2_VALUE, "laser_value", 1, nullptr},
+    {Kind::lamps, wxTRANSLATE("Laserport %d bits (8 Bit)"), 2, OUT_LASER2_BITS, "laser_value", 1, "laser_bits_mask"},
+    {Kind::lamps, wxTRANSLATE("Digital %d (8 Bit)"), 1, OUT_DIGITAL8_1, "digital8_value", 0, "digital8_mask"},
+    {Kind::lamps, wxTRANSLATE("Digital %d (8 Bit)"), 2, OUT_DIGITAL8_2, "digital8_value", 1, "digital8_mask"},
+    {Kind::lamps, wxTRANSLATE("Digital %d (16 Bit)"), 1, OUT_DIGITAL16_1, "digital16_value", 0, "digital16_mask"},
+    {Kind::lamps, wxTRANSLATE("Digital %d (16 Bit)"), 2, OUT_DIGITAL16_2, "digital16_value", 1, "digital16_mask"},
+    {Kind::lamps, wxTRANSLATE("Digital %d (32 Bit)"), 1, OUT_DIGITAL32, "digital32_value", 0, "digital32_mask"},
+    {Kind::bar, wxTRANSLATE("Analogue %d (8 Bit)"), 1, OUT_ANALOG8_1, "analog8_value", 0, nullptr},
+    {Kind::bar, wxTRANSLATE("Analogue %d (8 Bit)"), 2, OUT_ANALOG8_2, "analog8_value", 1, nullptr},
+    {Kind::bar, wxTRANSLATE("Analogue %d (10 Bit)"), 1, OUT_ANALOG10_1, "analog10_value", 0, nullptr},
+    {Kind::bar, wxTRANSLATE("Analogue %d (10 Bit)"), 2, OUT_ANALOG10_2, "analog10_value", 1, nullptr},
+    {Kind::bar, wxTRANSLATE("Analogue %d (10 Bit)"), 3, OUT_ANALOG10_3, "analog10_value", 2, nullptr},
+    {Kind::bar, wxTRANSLATE("Analogue %d (10 Bit)"), 4, OUT_ANALOG10_4, "analog10_value", 3, nullptr},
+    {Kind::bar, wxTRANSLATE("Analogue %d (10 Bit)"), 5, OUT_ANALOG10_5, "analog10_value", 4, nullptr},
+    {Kind::bar, wxTRANSLATE("Analogue %d (10 Bit)"), 6, OUT_ANALOG10_6, "analog10_value", 5, nullptr},
+    {Kind::bar, wxTRANSLATE("Analogue %d (12 Bit)"), 1, OUT_ANALOG12_1, "analog12_value", 0, nullptr},
+    {Kind::bar, wxTRANSLATE("Analogue %d (12 Bit)"), 2, OUT_ANALOG12_2, "analog12_value", 1, nullptr},
+    {Kind::bar, wxTRANSLATE("Analogue %d (12 Bit)"), 3, OUT_ANALOG12_3, "analog12_value", 2, nullptr},
+    {Kind::bar, wxTRANSLATE("Analogue %d (16 Bit)"), 1, OUT_ANALOG16_1, "analog16_value1", 0, nullptr},
+    {Kind::bar, wxTRANSLATE("Analogue %d (16 Bit)"), 2, OUT_ANALOG16_2, "analog16_value2", 0, nullptr},
+    {Kind::bar, wxTRANSLATE("Analogue %d (16 Bit)"), 3, OUT_ANALOG16_3, "analog16_value3", 0, nullptr},
+    {Kind::pulse, wxTRANSLATE("Pulse Output"), 0, 0, "header.pulse_duration_us", 0, nullptr},
+    {Kind::terminal, wxTRANSLATE("Serial Interface"), 1, OUT_SERIAL1, "serial_text1", 0, nullptr},
+    {Kind::terminal, wxTRANSLATE("Serial Interface"), 2, OUT_SERIAL2, "serial_text2", 0, nullptr},
 };
 
 const PacketField* find(const std::vector<PacketField>& fields, const char* name) {
@@ -56,6 +57,18 @@ const PacketField* find(const std::vector<PacketField>& fields, const char* name
     for (const PacketField& field : fields)
         if (std::string(field.layout->name) == name) return &field;
     return nullptr;
+}
+
+// Widths come from the host side's output catalogue.
+uint32_t output_full_scale(uint32_t flag) {
+    const OutputName* output = find_output(flag);
+    return output ? output->width_mask : 0;
+}
+
+int output_bits(uint32_t flag) {
+    int bits = 0;
+    for (uint32_t mask = output_full_scale(flag); mask; mask >>= 1) ++bits;
+    return bits;
 }
 
 uint32_t element(const PacketField* field, int index) {
@@ -90,7 +103,7 @@ std::vector<VirtualOutput> virtual_outputs(const std::vector<PacketField>& field
             case Kind::lamps: {
                 const uint32_t level = element(value, row.index);
                 const uint32_t mask = out.active ? element(find(fields, row.mask), row.index) : 0;
-                for (int bit = static_cast<int>(row.size) - 1; bit >= 0; --bit) {
+                for (int bit = output_bits(row.flag) - 1; bit >= 0; --bit) {
                     const uint32_t b = 1u << bit;
                     out.lamps.push_back(!(mask & b) ? LampState::unchanged
                                                     : (level & b) ? LampState::set : LampState::cleared);
@@ -99,7 +112,7 @@ std::vector<VirtualOutput> virtual_outputs(const std::vector<PacketField>& field
             }
             case Kind::bar:
                 out.value = element(value, row.index);
-                out.maximum = row.size;
+                out.maximum = output_full_scale(row.flag);
                 break;
             case Kind::pulse:
                 out.duration_us = pulse_on ? element(value, 0) : 0;
