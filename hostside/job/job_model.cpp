@@ -364,6 +364,7 @@ void JobModel::moved(const JobStep& step, int direction) {
 void JobModel::forget_history() {
     history_->ClearCommands();
     history_->MarkAsSaved();
+    history_->SetMenuStrings();  // nothing left to undo: the Edit menu says so
     position_ = saved_position_ = 0;
     touched_.clear();
     pinned_.clear();

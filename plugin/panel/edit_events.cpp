@@ -150,12 +150,6 @@ int typed_bit_of(EventHandler& panel, int id) {
     return -1;
 }
 
-}  // namespace
-
-bool in_refresh_callback() { return g_refresh_callbacks_running > 0; }
-
-namespace {
-
 // An event the panel ignores may still have changed its control (a box the
 // user ticked, a value typed and committed with Enter while no element was
 // shown): what the panel remembers of that control is forgotten, so the next
@@ -173,6 +167,8 @@ void forget_shown_state(EventHandler& panel, int id) {
 }
 
 }  // namespace
+
+bool in_refresh_callback() { return g_refresh_callbacks_running > 0; }
 
 void EventHandler::OnControlEvent(wxCommandEvent& event) {
     HostInstance* instance = current_instance;

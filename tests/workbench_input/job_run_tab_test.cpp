@@ -107,8 +107,11 @@ TEST_F(JobRunTab, DeletingAndUndoingKeepTheRunInStepWithTheJob) {
     const JobRun& run = frame_->job_run_view()->run();
     constexpr int kLaser1 = 0;
     ASSERT_TRUE(frame_->select_element(2));
+    // While another tab is in front the run waits; it is right once asked for.
+    frame_->notebook()->SetSelection(0);
     ASSERT_TRUE(frame_->delete_element());
-    ASSERT_EQ(run.size(), 4u);
+    ASSERT_EQ(frame_->job_run_view()->run().size(), 4u);
+    show_job_run_tab(frame_);
     EXPECT_EQ(port_state_text(kLaser1, run.state(0, kLaser1, 3)), "165");
     EXPECT_EQ(run.step(2).name, "Level on B");
     ASSERT_TRUE(frame_->undo());

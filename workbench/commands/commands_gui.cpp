@@ -1,4 +1,5 @@
 // demo and screenshot: the real panel in a host-owned window.
+#include <optional>
 #include <sstream>
 #include <wx/checkbox.h>
 #include <wx/button.h>
@@ -8,6 +9,7 @@
 
 #include "workbench/commands/commands.h"
 #include "hostside/formats/image_layout.h"
+#include "hostside/formats/packet_layout.h"
 #include "hostside/formats/picture_file.h"
 #include "hostside/formats/output_names.h"
 #include "workbench/window/panel_frame.h"
@@ -48,6 +50,147 @@ struct Check {
     bool ok;
 };
 
+// What the demo's click did to the panel.
+struct DemoClick {
+    wxString label;        // the bit group's check box, translated
+    bool found = false;    // the group is in the host window
+    bool clicked = false;  // its button could be clicked
+    std::string before, after;  // the buttons' labels around the click
+    BitGroupView group;
+};
+
+// The element as the host would load it: the first 8-bit digital output
+// switched on, addressed to the controller.
+std::vector<uint8_t> demo_start_image(int controller_index) {
+    DecodedImage start = default_image();
+    find_field(start, "output_flags")->values[0] = OUT_DIGITAL8_1;
+    find_field(start, "controller_index")->values[0] = controller_index;
+    return encode_image(start);
+}
+
+DemoClick click_demo_bit(PanelFrame& window, Session& session) {
+    DemoClick click;
+    // The number goes in by replacement: a translation is never used as a format.
+    click.label = session.translator.translate("Digital %d (8 Bit)");
+    click.label.Replace("%d", "1", false);
+    click.found = find_bit_group(window.host_window(), click.label, click.group);
+    if (click.found && static_cast<int>(click.group.buttons.size()) > kDemoButton) {
+        click.before = labels_of(click.group);
+        click_button(click.group.buttons[kDemoButton]);
+        pump_events(100);
+        click.after = labels_of(click.group);
+        click.clicked = true;
+    }
+    return click;
+}
+
+// Element `index` of the named field, or null when the field or element is missing.
+const int64_t* image_value(DecodedImage& image, const char* name, size_t index) {
+    DecodedField* field = find_field(image, name);
+    return field && index < field->values.size() ? &field->values[index] : nullptr;
+}
+
+const uint32_t* packet_value(const std::vector<PacketField>& fields, const char* name, size_t index) {
+    for (const PacketField& field : fields)
+        if (std::string(field.layout->name) == name) return index < field.values.size() ? &field.values[index] : nullptr;
+    return nullptr;
+}
+
+// After the click: the button, one refresh, and the bit in the saved image and
+// in the packet, each read by its field's name.
+std::vector<Check> demo_checks(const DemoClick& click, int refreshes, const std::vector<uint8_t>& saved,
+                               const PacketRun& run) {
+    if (!click.clicked) return {};
+    const uint32_t bit = 1u << kDemoBit;
+    DecodedImage image;
+    if (check_image_size(saved).empty()) image = decode_image(saved);
+    const std::vector<PacketField> packet = decode_packet(run.block);
+    auto image_bit = [&](const char* name) {
+        const int64_t* value = image_value(image, name, 0);
+        return value ? std::optional<bool>((*value & bit) != 0) : std::nullopt;
+    };
+    auto packet_bit = [&](const char* name) {
+        const uint32_t* value = packet_value(packet, name, 0);
+        return value ? std::optional<bool>((*value & bit) != 0) : std::nullopt;
+    };
+    return {
+        {"button 4 reads \"0\" after the click", click.group.buttons[kDemoButton]->GetLabel() == "0"},
+        {"the refresh callback ran once", refreshes == 1},
+        {"saved image digital8_value[0] has bit 4 clear", image_bit("digital8_value") == false},
+        {"saved image digital8_mask[0] has bit 4 set", image_bit("digital8_mask") == true},
+        {"packet digital8_value[0] (value AND mask) has bit 4 clear", packet_bit("digital8_value") == false},
+        {"packet digital8_mask[0] has bit 4 set", packet_bit("digital8_mask") == true},
+    };
+}
+
+// Everything the demo saw, for both output formats.
+struct DemoRun {
+    explicit DemoRun(ElementType element_type) : type(std::move(element_type)) {}
+    ElementType type;
+    const ControllerSet* controllers = nullptr;
+    int controller_index = 0;
+    DemoClick click;
+    int refreshes = 0;
+    std::vector<uint8_t> saved;
+    PacketRun packet;
+    std::vector<Check> checks;
+    std::string screenshot;  // empty: none written
+    std::string screenshot_error;
+};
+
+void write_demo_json(const DemoRun& run, std::ostream& out) {
+    Json json_checks = Json::array();
+    for (const Check& check : run.checks) json_checks.push_back({{"what", check.what}, {"ok", check.ok}});
+    const ElementType& type = run.type;
+    const std::string icon = type.large_icon ? std::to_string(type.large_icon->GetWidth()) + "x" +
+                                                   std::to_string(type.large_icon->GetHeight())
+                                             : std::string("none");
+    out << json_document({
+        {"element_type", {{"name", type.name}, {"description", type.description}, {"large_icon", icon}}},
+        {"controllers", controllers_json(*run.controllers)},
+        {"controller_index", run.controller_index},
+        {"panel_found", run.click.found},
+        {"clicked", run.click.clicked},
+        {"labels_before", run.click.before},
+        {"labels_after", run.click.after},
+        {"refreshes", run.refreshes},
+        {"saved_image", image_json(decode_image(run.saved), run.saved)},
+        {"packet", packet_json(run.packet)},
+        {"checks", json_checks},
+        {"screenshot", run.screenshot},
+    });
+}
+
+void write_demo_text(const DemoRun& run, std::ostream& out) {
+    const ElementType& type = run.type;
+    const DemoClick& click = run.click;
+    out << "== Element type\n" << type.name << ": " << type.description << "\n";
+    if (type.large_icon && type.small_icon)
+        out << "icons " << type.large_icon->GetWidth() << "x" << type.large_icon->GetHeight() << " and "
+            << type.small_icon->GetWidth() << "x" << type.small_icon->GetHeight() << "\n";
+    out << "\n== Controllers reported\n" << format_controllers(*run.controllers);
+    out << "\n== The element\nloaded a version 7 image with OUT_DIGITAL8_1 on, addressed to Scanner Controller "
+        << run.controller_index + 1 << " (index " << run.controller_index << ")\n";
+    out << "\n== The click\n";
+    if (!click.found) {
+        out << "no panel controls found in the host window: no check box \"" << click.label.utf8_string()
+            << "\" with bit buttons below it (is the plug-in's panel built?)\n";
+    } else {
+        out << "\"" << click.label.utf8_string() << "\" bit buttons before: " << click.before << "\n"
+            << "clicked button 4 (index " << kDemoButton << ", bit " << kDemoBit << ")\n"
+            << "\"" << click.label.utf8_string() << "\" bit buttons after:  " << click.after << "\n"
+            << "refresh callback calls: " << run.refreshes << "\n";
+    }
+    out << "\n== Saved image (vaxo_get_save_data)\n" << hex_dump(run.saved)
+        << format_image(decode_image(run.saved), run.saved);
+    out << "\n== Output packet (vaxo_get_bin_value, then vaxo_release_bin_data)\n"
+        << format_packet(run.packet) << hex_dump(run.packet.block);
+    out << "\n== Checks\n";
+    for (const Check& check : run.checks) out << (check.ok ? "ok    " : "FAIL  ") << check.what << "\n";
+    if (!click.clicked) out << "FAIL  the click could not be delivered\n";
+    out << "\n== Screenshot\n" << (run.screenshot.empty() ? run.screenshot_error : "wrote " + run.screenshot) << "\n";
+}
+
 }  // namespace
 
 int command_demo(const Options& options, std::ostream& out, std::ostream& err) {
@@ -58,114 +201,34 @@ int command_demo(const Options& options, std::ostream& out, std::ostream& err) {
     Session session;
     if (!open_session(options, session, error)) return fail(err, error);
     PluginHost& host = *session.host;
-    int refreshes = 0;
-    host.on_refresh = [&](Element&) { ++refreshes; };
+    DemoRun run(host.element_type());
+    host.on_refresh = [&](Element&) { ++run.refreshes; };
 
-    const ElementType type = host.element_type();
+    run.controllers = &host.controllers();
     const Controller* controller = demo_controller(host.controllers());
     if (!controller)
         return fail(err, "no controller of the set offers OUT_DIGITAL8_1 with bit 4 free; the demo needs one");
-    const int index = controller->config.controller_index;
-
-    // The element as the host would load it: the first 8-bit digital output
-    // switched on, addressed to that controller.
-    DecodedImage start = default_image();
-    find_field(start, "output_flags")->values[0] = OUT_DIGITAL8_1;
-    find_field(start, "controller_index")->values[0] = index;
-    const std::vector<uint8_t> start_image = encode_image(start);
+    run.controller_index = controller->config.controller_index;
 
     int32_t status = 0;
     Element* element = host.create_element("demo", window.host_window(), status);
     if (!element) return fail(err, "vaxo_create_instance failed with status " + std::to_string(status));
-    host.load(*element, start_image);
+    host.load(*element, demo_start_image(run.controller_index));
     host.select(element);
     window.fit_and_show();
 
-    // The number goes in by replacement: a translation is never used as a format.
-    wxString label = session.translator.translate("Digital %d (8 Bit)");
-    label.Replace("%d", "1", false);
-    BitGroupView group;
-    const bool found = find_bit_group(window.host_window(), label, group);
-    std::string before, after;
-    bool clicked = false;
-    if (found && static_cast<int>(group.buttons.size()) > kDemoButton) {
-        before = labels_of(group);
-        click_button(group.buttons[kDemoButton]);
-        pump_events(100);
-        after = labels_of(group);
-        clicked = true;
-    }
-    const std::vector<uint8_t> saved = host.save(*element);
-    const PacketRun run = host.run(*element);
+    run.click = click_demo_bit(window, session);
+    run.saved = host.save(*element);
+    run.packet = host.run(*element);
+    const bool shot = save_window_picture(window.frame(), screenshot, run.screenshot_error);
+    if (shot) run.screenshot = screenshot;
+    run.checks = demo_checks(run.click, run.refreshes, run.saved, run.packet);
 
-    std::string shot_error;
-    const bool shot = save_window_picture(window.frame(), screenshot, shot_error);
-
-    const uint8_t mask_bit = 1u << kDemoBit;
-    std::vector<Check> checks;
-    if (clicked) {
-        checks = {
-            {"button 4 reads \"0\" after the click", group.buttons[kDemoButton]->GetLabel() == "0"},
-            {"the refresh callback ran once", refreshes == 1},
-            {"image byte 30 (digital8_value[0]) has bit 4 clear", saved.size() > 32 && !(saved[30] & mask_bit)},
-            {"image byte 32 (digital8_mask[0]) has bit 4 set", saved.size() > 32 && (saved[32] & mask_bit)},
-            {"packet data byte 6 (value AND mask) has bit 4 clear",
-             run.block.size() > 40 && !(run.block[kPacketHeaderSize + 6] & mask_bit)},
-            {"packet data byte 8 (mask) has bit 4 set",
-             run.block.size() > 40 && (run.block[kPacketHeaderSize + 8] & mask_bit)},
-        };
-    }
-    bool all_ok = clicked;
-    for (const Check& check : checks) all_ok = all_ok && check.ok;
-
-    const DecodedImage decoded = decode_image(saved);
-    if (options.json) {
-        Json json_checks = Json::array();
-        for (const Check& check : checks) json_checks.push_back({{"what", check.what}, {"ok", check.ok}});
-        const std::string icon = type.large_icon ? std::to_string(type.large_icon->GetWidth()) + "x" +
-                                                       std::to_string(type.large_icon->GetHeight())
-                                                 : std::string("none");
-        out << json_document({
-            {"element_type", {{"name", type.name}, {"description", type.description}, {"large_icon", icon}}},
-            {"controllers", controllers_json(host.controllers())},
-            {"controller_index", index},
-            {"panel_found", found},
-            {"clicked", clicked},
-            {"labels_before", before},
-            {"labels_after", after},
-            {"refreshes", refreshes},
-            {"saved_image", image_json(decoded, saved)},
-            {"packet", packet_json(run)},
-            {"checks", json_checks},
-            {"screenshot", shot ? screenshot : std::string()},
-        });
-    } else {
-        out << "== Element type\n" << type.name << ": " << type.description << "\n";
-        if (type.large_icon && type.small_icon)
-            out << "icons " << type.large_icon->GetWidth() << "x" << type.large_icon->GetHeight() << " and "
-                << type.small_icon->GetWidth() << "x" << type.small_icon->GetHeight() << "\n";
-        out << "\n== Controllers reported\n" << format_controllers(host.controllers());
-        out << "\n== The element\nloaded a version 7 image with OUT_DIGITAL8_1 on, addressed to Scanner Controller "
-            << index + 1 << " (index " << index << ")\n";
-        out << "\n== The click\n";
-        if (!found) {
-            out << "no panel controls found in the host window: no check box \"" << label.utf8_string()
-                << "\" with bit buttons below it (is the plug-in's panel built?)\n";
-        } else {
-            out << "\"" << label.utf8_string() << "\" bit buttons before: " << before << "\n"
-                << "clicked button 4 (index " << kDemoButton << ", bit " << kDemoBit << ")\n"
-                << "\"" << label.utf8_string() << "\" bit buttons after:  " << after << "\n"
-                << "refresh callback calls: " << refreshes << "\n";
-        }
-        out << "\n== Saved image (vaxo_get_save_data)\n" << hex_dump(saved) << format_image(decoded, saved);
-        out << "\n== Output packet (vaxo_get_bin_value, then vaxo_release_bin_data)\n"
-            << format_packet(run) << hex_dump(run.block);
-        out << "\n== Checks\n";
-        for (const Check& check : checks) out << (check.ok ? "ok    " : "FAIL  ") << check.what << "\n";
-        if (!clicked) out << "FAIL  the click could not be delivered\n";
-        out << "\n== Screenshot\n" << (shot ? "wrote " + screenshot : shot_error) << "\n";
-    }
-    if (!shot) err << "vaxo-workbench: " << shot_error << "\n";
+    if (options.json) write_demo_json(run, out);
+    else write_demo_text(run, out);
+    if (!shot) err << "vaxo-workbench: " << run.screenshot_error << "\n";
+    bool all_ok = run.click.clicked;
+    for (const Check& check : run.checks) all_ok = all_ok && check.ok;
     return all_ok && shot ? 0 : 1;
 }
 

@@ -22,6 +22,8 @@ JobRunView::JobRunView(wxWindow* parent)
 
 void JobRunView::rows_changed(const JobModel& job, JobModel::RowsChange change, size_t row) {
     using Change = JobModel::RowsChange;
+    job_ = &job;
+    stale_ = true;
     if (change == Change::everything) effects_.clear();
     if (change != Change::content) {
         list_changed_ = true;
@@ -31,7 +33,7 @@ void JobRunView::rows_changed(const JobModel& job, JobModel::RowsChange change, 
     reloaded_.push_back(row);
 }
 
-const StepEffect& JobRunView::effect_of(JobModel& job, size_t row) {
+const StepEffect& JobRunView::effect_of(const JobModel& job, size_t row) {
     const uint64_t id = job.id_at(row);
     auto found = effects_.find(id);
     if (found == effects_.end())
@@ -39,32 +41,46 @@ const StepEffect& JobRunView::effect_of(JobModel& job, size_t row) {
     return found->second;
 }
 
-void JobRunView::rebuild(JobModel& job) {
+void JobRunView::rebuild(const JobModel& job) {
     JobRun fresh(job.controllers());
     for (size_t row = 0; row < job.elements().size(); ++row) fresh.append(job.elements()[row]->name, effect_of(job, row));
     run_ = std::move(fresh);
 }
 
-void JobRunView::update(JobModel& job, const PacketRun* shown_run, bool shown_pulse_on) {
+void JobRunView::update(const JobModel& job, const PacketRun* shown_run, bool shown_pulse_on) {
+    job_ = &job;
     const long shown = job.shown_row();
-    if (shown >= 0 && shown_run) effects_[job.id_at(static_cast<size_t>(shown))] = step_effect(*shown_run, shown_pulse_on);
+    if (shown >= 0 && shown_run) {
+        effects_[job.id_at(static_cast<size_t>(shown))] = step_effect(*shown_run, shown_pulse_on);
+        reloaded_.push_back(static_cast<size_t>(shown));
+    }
+    selected_ = shown;
+    stale_ = true;
+    // A hidden tab catches up when it is shown.
+    if (IsShownOnScreen()) bring_up_to_date();
+    Refresh();
+}
+
+void JobRunView::bring_up_to_date() {
+    if (!stale_ || !job_) return;
+    const JobModel& job = *job_;
     if (list_changed_ || run_.size() != job.elements().size()) {
         rebuild(job);
     } else {
         for (size_t row : reloaded_)
             if (row < run_.size()) run_.replace(row, job.elements()[row]->name, effect_of(job, row));
-        if (shown >= 0 && shown_run) {
-            const size_t row = static_cast<size_t>(shown);
-            run_.replace(row, job.elements()[row]->name, effect_of(job, row));
-        }
     }
     list_changed_ = false;
     reloaded_.clear();
-    selected_ = shown;
+    stale_ = false;
     rows_ = timeline_rows(run_);
     if (selected_ >= 0) show_column(static_cast<size_t>(selected_));
     update_scrollbars();
-    Refresh();
+}
+
+const JobRun& JobRunView::run() {
+    bring_up_to_date();
+    return run_;
 }
 
 size_t JobRunView::visible_columns() const {
@@ -116,6 +132,7 @@ wxRect JobRunView::column_rect(size_t k) const {
 }
 
 void JobRunView::OnPaint(wxPaintEvent&) {
+    bring_up_to_date();
     wxAutoBufferedPaintDC dc(this);
     TimelineView view;
     view.first_column = first_column_;

@@ -25,10 +25,12 @@ public:
     // Brings the run up to date with the job. `shown_run` is the packet the
     // window just asked for the shown element (null: none shown), which is
     // the one a panel edit changes; other elements ask the plug-in only
-    // when they are new or were loaded anew.
-    void update(JobModel& job, const PacketRun* shown_run, bool shown_pulse_on);
+    // when they are new or were loaded anew. While the tab is hidden the
+    // work waits until it is shown (or run() is asked for).
+    void update(const JobModel& job, const PacketRun* shown_run, bool shown_pulse_on);
 
-    const JobRun& run() const { return run_; }
+    // The run as the job is now.
+    const JobRun& run();
     long selected() const { return selected_; }
     // The step under a point of the view, or -1.
     long column_at(const wxPoint& point) const;
@@ -39,8 +41,9 @@ public:
     std::function<void(size_t)> on_select;
 
 private:
-    const StepEffect& effect_of(JobModel& job, size_t row);
-    void rebuild(JobModel& job);
+    const StepEffect& effect_of(const JobModel& job, size_t row);
+    void rebuild(const JobModel& job);
+    void bring_up_to_date();
     void show_column(size_t k);
     void update_scrollbars();
     size_t visible_columns() const;
@@ -58,6 +61,8 @@ private:
     // changed since the last update; rows loaded anew since then.
     std::unordered_map<uint64_t, StepEffect> effects_;
     bool list_changed_ = true;
+    bool stale_ = false;
+    const JobModel* job_ = nullptr;
     std::vector<size_t> reloaded_;
     std::vector<TimelineRow> rows_;
     TimelineMetrics metrics_;

@@ -181,6 +181,7 @@ MainFrame::~MainFrame() {
                                                      static_cast<wxTopLevelWindow*>(this)})
         settings.Save(window);
     WindowSettings::flush();
+    job_->on_rows_change = nullptr;  // the job run has nothing left to follow
     job_.reset();  // the elements go while their panel still exists
     host_.reset_gui();
 }
