@@ -2,6 +2,7 @@
 // the file, leaving the job it was given alone, or reads elements whose images
 // a host may load (sizes checked) and a controller set; what it read, written
 // out and read again, is the same job, and writing that gives the same text.
+// The fast reader of the writer's own layout gives what the general reader does.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -31,7 +32,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     job.elements.push_back({"untouched", {0x00, 0x07}});
     const Job sentinel = job;
     std::string error;
-    if (!parse_job(text, kFile, job, error)) {
+    // The fast reader of the writer's layout and the general reader agree.
+    Job general = job;
+    std::string general_error;
+    const bool general_read = parse_job(text, kFile, general, general_error, JobReader::general);
+    const bool read = parse_job(text, kFile, job, error);
+    FUZZ_CHECK(read == general_read && error == general_error && same(job, general));
+    if (!read) {
         FUZZ_CHECK(error.rfind(kFile + ":", 0) == 0);
         FUZZ_CHECK(same(job, sentinel));
         return 0;

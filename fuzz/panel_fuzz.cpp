@@ -324,180 +324,268 @@ wxString typed_text(FuzzInput& in, size_t max) {
     return text;
 }
 
-Step user_step(FuzzInput& in) {
+// One entry of a table of named actions, chosen in proportion to the weights;
+// the input's choice is one number below their sum.
+template <typename Action, size_t N>
+const Action& pick(const Action (&actions)[N], FuzzInput& in) {
+    unsigned total = 0;
+    for (const Action& action : actions) total += action.weight;
+    unsigned chosen = in.below(total);
+    for (const Action& action : actions) {
+        if (chosen < action.weight) return action;
+        chosen -= action.weight;
+    }
+    return actions[N - 1];
+}
+
+Step user_step_start() {
     Step step;
     step.kind = Kind::user;
-    EventHandler& p = *g_panel;
-    InstanceData* r = record(g_bound);
-    switch (in.below(7)) {
-        case 0: {  // a check box clicked
-            std::vector<wxCheckBox*> boxes;
-            for (const ValueRow& v : kValues) boxes.push_back(v.box(p));
-            for (const GroupRow& g : kGroups) boxes.push_back(g.box(p));
-            boxes.push_back(p.serial_check[0]);
-            boxes.push_back(p.serial_check[1]);
-            boxes.push_back(p.pulse_check);
-            const auto usable = enabled(boxes);
-            if (usable.empty()) return {};
-            wxCheckBox* box = usable[in.below(static_cast<unsigned>(usable.size()))];
-            TRACE("check box '%s'\n", static_cast<const char*>(box->GetLabel().utf8_str()));
-            if (box == p.laser_value_check[0] || box == p.laser_bits_check[0]) step.laser_port = 0;
-            if (box == p.laser_value_check[1] || box == p.laser_bits_check[1]) step.laser_port = 1;
-            const bool change = in.byte() >= 32;
-            if (change) box->SetValue(!box->GetValue());
-            else if (r) {
-                // Re-sent unchanged: a no-op when the box already shows the record.
-                uint32_t flag = 0, other = 0, flags = r->output_flags;
-                for (const ValueRow& v : kValues) if (v.box(p) == box) flag = v.flag, other = v.other_mode;
-                for (const GroupRow& g : kGroups) if (g.box(p) == box) flag = g.flag, other = g.other_mode;
-                for (int k = 0; k < 2; ++k) if (p.serial_check[k] == box) flag = kSerialFlags[k];
-                if (box == p.pulse_check) flag = PULSE_ENABLED, flags = r->pulse_flags;
-                if (box->GetValue() == ((flags & flag) != 0) && !(r->output_flags & other)) step.kind = Kind::user_noop;
-            }
-            wxCommandEvent event(wxEVT_CHECKBOX, box->GetId());
-            event.SetInt(box->GetValue());
-            send(box, event);
-            return step;
-        }
-        case 1: {  // a spin value set, typed or re-sent
-            std::vector<wxSpinCtrl*> spins;
-            for (const ValueRow& v : kValues) spins.push_back(v.spin(p));
-            const auto usable = enabled(spins);
-            if (usable.empty()) return {};
-            wxSpinCtrl* spin = usable[in.below(static_cast<unsigned>(usable.size()))];
-            TRACE("spin %d\n", spin->GetId());
-            step.value_control = true;
-            switch (in.below(3)) {
-                case 0: spin->SetValue(static_cast<int>(in.u32() % 70000) - 1000); break;
-                case 1: spin->SetValue(typed_text(in, 6)); break;
-                default:
-                    if (r) for (const ValueRow& v : kValues)
-                        if (v.spin(p) == spin && static_cast<uint32_t>(spin->GetValue()) == read_field(*r, v.value))
-                            step.kind = Kind::user_noop;
-            }
-            deliver(spin, in.below(3), true);
-            return step;
-        }
-        case 2: {  // a serial text entered
-            const auto usable = enabled(std::vector<qeltTextCtrl*>{p.serial_text_ctrl[0], p.serial_text_ctrl[1]});
-            if (usable.empty()) return {};
-            qeltTextCtrl* text = usable[in.below(static_cast<unsigned>(usable.size()))];
-            TRACE("serial text %d\n", text->GetId());
-            step.value_control = true;
-            if (in.byte() >= 48) {
-                text->ChangeValue(typed_text(in, 60));
-            } else if (r) {
-                char converted[kSerialTextMax + 1] = {};
-                qelt_unicode_stringToCharASCII(text->GetValue(), converted, kSerialTextMax);
-                const int k = text == p.serial_text_ctrl[0] ? 0 : 1;
-                if (std::strcmp(converted, reinterpret_cast<const char*>(r) + kSerialOffsets[k]) == 0)
-                    step.kind = Kind::user_noop;
-            }
-            deliver(text, in.below(3) == 2 ? 2 : 0, false);
-            return step;
-        }
-        case 3: {  // a pulse duration entered
-            const auto usable = enabled(std::vector<qeltFloatCtrl*>{p.pulse_duration_ctrl});
-            if (usable.empty()) return {};
-            TRACE("pulse duration\n");
-            step.value_control = true;
-            static const char* const kDurations[] = {"1.001", "0.001", "10000", "2,5", "0", "-3", "1e9", "abc", "", "500"};
-            if (in.flag()) usable[0]->ChangeValue(kDurations[in.below(10)]);
-            else usable[0]->ChangeValue(typed_text(in, 8));
-            deliver(usable[0], in.below(3) == 2 ? 2 : 0, false);
-            return step;
-        }
-        case 4: {  // a bit button clicked
-            std::vector<wxButton*> buttons;
-            for (const GroupRow& g : kGroups)
-                if (g.box(p)) for (int k = 0; k < g.bits; ++k) buttons.push_back(g.buttons(p)[k]);
-            const auto usable = enabled(buttons);
-            if (usable.empty()) return {};
-            wxButton* button = usable[in.below(static_cast<unsigned>(usable.size()))];
-            TRACE("bit button %d '%s'\n", button->GetId(), static_cast<const char*>(button->GetLabel().utf8_str()));
-            wxCommandEvent event(wxEVT_BUTTON, button->GetId());
-            send(button, event);
-            return step;
-        }
-        case 5: {  // a controller chosen
-            const auto usable = enabled(std::vector<wxComboBox*>{p.controller_choice});
-            if (usable.empty()) return {};
-            const int entry = static_cast<int>(in.below(kControllerCount));
-            TRACE("controller %d\n", entry);
-            if (r && entry == r->controller_index && usable[0]->GetSelection() == entry) step.kind = Kind::user_noop;
-            usable[0]->SetSelection(entry);
-            wxCommandEvent event(wxEVT_COMBOBOX, usable[0]->GetId());
-            event.SetInt(entry);
-            send(usable[0], event);
-            return step;
-        }
-        default: {  // an event of the panel's kind with an identifier of no control
-            const auto usable = enabled(std::vector<wxWindow*>{p.controller_choice, p.pulse_check});
-            if (usable.empty()) return {};
-            step.kind = Kind::user_noop;
-            wxWindow* control = usable[in.below(static_cast<unsigned>(usable.size()))];
-            TRACE("foreign identifier through %d\n", control->GetId());
-            wxCommandEvent event(control == p.pulse_check ? wxEVT_CHECKBOX : wxEVT_COMBOBOX, g_window->GetId());
-            send(control, event);
-            return step;
-        }
+    return step;
+}
+
+// A check box clicked
+Step click_check_box(FuzzInput& in, EventHandler& p, InstanceData* r) {
+    Step step = user_step_start();
+    std::vector<wxCheckBox*> boxes;
+    for (const ValueRow& v : kValues) boxes.push_back(v.box(p));
+    for (const GroupRow& g : kGroups) boxes.push_back(g.box(p));
+    boxes.push_back(p.serial_check[0]);
+    boxes.push_back(p.serial_check[1]);
+    boxes.push_back(p.pulse_check);
+    const auto usable = enabled(boxes);
+    if (usable.empty()) return {};
+    wxCheckBox* box = usable[in.below(static_cast<unsigned>(usable.size()))];
+    TRACE("check box '%s'\n", static_cast<const char*>(box->GetLabel().utf8_str()));
+    if (box == p.laser_value_check[0] || box == p.laser_bits_check[0]) step.laser_port = 0;
+    if (box == p.laser_value_check[1] || box == p.laser_bits_check[1]) step.laser_port = 1;
+    const bool change = in.byte() >= 32;
+    if (change) box->SetValue(!box->GetValue());
+    else if (r) {
+        // Re-sent unchanged: a no-op when the box already shows the record.
+        uint32_t flag = 0, other = 0, flags = r->output_flags;
+        for (const ValueRow& v : kValues) if (v.box(p) == box) flag = v.flag, other = v.other_mode;
+        for (const GroupRow& g : kGroups) if (g.box(p) == box) flag = g.flag, other = g.other_mode;
+        for (int k = 0; k < 2; ++k) if (p.serial_check[k] == box) flag = kSerialFlags[k];
+        if (box == p.pulse_check) flag = PULSE_ENABLED, flags = r->pulse_flags;
+        if (box->GetValue() == ((flags & flag) != 0) && !(r->output_flags & other)) step.kind = Kind::user_noop;
     }
+    wxCommandEvent event(wxEVT_CHECKBOX, box->GetId());
+    event.SetInt(box->GetValue());
+    send(box, event);
+    return step;
+}
+
+// A spin value set, typed or re-sent
+Step set_spin_value(FuzzInput& in, EventHandler& p, InstanceData* r) {
+    Step step = user_step_start();
+    std::vector<wxSpinCtrl*> spins;
+    for (const ValueRow& v : kValues) spins.push_back(v.spin(p));
+    const auto usable = enabled(spins);
+    if (usable.empty()) return {};
+    wxSpinCtrl* spin = usable[in.below(static_cast<unsigned>(usable.size()))];
+    TRACE("spin %d\n", spin->GetId());
+    step.value_control = true;
+    switch (in.below(3)) {
+        case 0: spin->SetValue(static_cast<int>(in.u32() % 70000) - 1000); break;
+        case 1: spin->SetValue(typed_text(in, 6)); break;
+        default:
+            if (r) for (const ValueRow& v : kValues)
+                if (v.spin(p) == spin && static_cast<uint32_t>(spin->GetValue()) == read_field(*r, v.value))
+                    step.kind = Kind::user_noop;
+    }
+    deliver(spin, in.below(3), true);
+    return step;
+}
+
+// A serial text entered
+Step enter_serial_text(FuzzInput& in, EventHandler& p, InstanceData* r) {
+    Step step = user_step_start();
+    const auto usable = enabled(std::vector<qeltTextCtrl*>{p.serial_text_ctrl[0], p.serial_text_ctrl[1]});
+    if (usable.empty()) return {};
+    qeltTextCtrl* text = usable[in.below(static_cast<unsigned>(usable.size()))];
+    TRACE("serial text %d\n", text->GetId());
+    step.value_control = true;
+    if (in.byte() >= 48) {
+        text->ChangeValue(typed_text(in, 60));
+    } else if (r) {
+        char converted[kSerialTextMax + 1] = {};
+        qelt_unicode_stringToCharASCII(text->GetValue(), converted, kSerialTextMax);
+        const int k = text == p.serial_text_ctrl[0] ? 0 : 1;
+        if (std::strcmp(converted, reinterpret_cast<const char*>(r) + kSerialOffsets[k]) == 0)
+            step.kind = Kind::user_noop;
+    }
+    deliver(text, in.below(3) == 2 ? 2 : 0, false);
+    return step;
+}
+
+// A pulse duration entered
+Step enter_pulse_duration(FuzzInput& in, EventHandler& p, InstanceData*) {
+    Step step = user_step_start();
+    const auto usable = enabled(std::vector<qeltFloatCtrl*>{p.pulse_duration_ctrl});
+    if (usable.empty()) return {};
+    TRACE("pulse duration\n");
+    step.value_control = true;
+    static const char* const kDurations[] = {"1.001", "0.001", "10000", "2,5", "0", "-3", "1e9", "abc", "", "500"};
+    if (in.flag()) usable[0]->ChangeValue(kDurations[in.below(10)]);
+    else usable[0]->ChangeValue(typed_text(in, 8));
+    deliver(usable[0], in.below(3) == 2 ? 2 : 0, false);
+    return step;
+}
+
+// A bit button clicked
+Step click_bit_button(FuzzInput& in, EventHandler& p, InstanceData*) {
+    Step step = user_step_start();
+    std::vector<wxButton*> buttons;
+    for (const GroupRow& g : kGroups)
+        if (g.box(p)) for (int k = 0; k < g.bits; ++k) buttons.push_back(g.buttons(p)[k]);
+    const auto usable = enabled(buttons);
+    if (usable.empty()) return {};
+    wxButton* button = usable[in.below(static_cast<unsigned>(usable.size()))];
+    TRACE("bit button %d '%s'\n", button->GetId(), static_cast<const char*>(button->GetLabel().utf8_str()));
+    wxCommandEvent event(wxEVT_BUTTON, button->GetId());
+    send(button, event);
+    return step;
+}
+
+// A controller chosen
+Step choose_controller(FuzzInput& in, EventHandler& p, InstanceData* r) {
+    Step step = user_step_start();
+    const auto usable = enabled(std::vector<wxComboBox*>{p.controller_choice});
+    if (usable.empty()) return {};
+    const int entry = static_cast<int>(in.below(kControllerCount));
+    TRACE("controller %d\n", entry);
+    if (r && entry == r->controller_index && usable[0]->GetSelection() == entry) step.kind = Kind::user_noop;
+    usable[0]->SetSelection(entry);
+    wxCommandEvent event(wxEVT_COMBOBOX, usable[0]->GetId());
+    event.SetInt(entry);
+    send(usable[0], event);
+    return step;
+}
+
+// An event of the panel's kind with an identifier of no control
+Step send_foreign_identifier(FuzzInput& in, EventHandler& p, InstanceData*) {
+    Step step = user_step_start();
+    const auto usable = enabled(std::vector<wxWindow*>{p.controller_choice, p.pulse_check});
+    if (usable.empty()) return {};
+    step.kind = Kind::user_noop;
+    wxWindow* control = usable[in.below(static_cast<unsigned>(usable.size()))];
+    TRACE("foreign identifier through %d\n", control->GetId());
+    wxCommandEvent event(control == p.pulse_check ? wxEVT_CHECKBOX : wxEVT_COMBOBOX, g_window->GetId());
+    send(control, event);
+    return step;
+}
+
+// The user's actions, by name, with their weights: a step picks one in
+// proportion to its weight.
+struct UserAction {
+    const char* name;
+    unsigned weight;
+    Step (*run)(FuzzInput& in, EventHandler& panel, InstanceData* shown);
+};
+
+const UserAction kUserActions[] = {
+    {"a check box clicked", 1, click_check_box},
+    {"a spin value set, typed or re-sent", 1, set_spin_value},
+    {"a serial text entered", 1, enter_serial_text},
+    {"a pulse duration entered", 1, enter_pulse_duration},
+    {"a bit button clicked", 1, click_bit_button},
+    {"a controller chosen", 1, choose_controller},
+    {"an event of the panel's kind with an identifier of no control", 1, send_foreign_identifier},
+};
+
+Step user_step(FuzzInput& in) {
+    const UserAction& action = pick(kUserActions, in);
+    return action.run(in, *g_panel, record(g_bound));
 }
 
 bool g_rebuilt = false;
 wxStopWatch g_clock;
 
-Step host_step(FuzzInput& in) {
+// The host's calls between the user's actions, on a random element (null
+// when there is none).
+Step select_element(FuzzInput& in, HostInstance* element) {  // shown or only bound
     Step step;
+    if (!element) return step;
+    const uint8_t selected = in.byte() < 200 ? 1 : 0;
+    vaxo_select(element, in.flag() ? VAXO_SELECT_CONTROLLER_LOCKED : 0, selected);
+    g_bound = element;
+    if (selected == 1) step.kind = Kind::show;
+    return step;
+}
+
+Step select_none(FuzzInput&, HostInstance*) {
+    vaxo_select(nullptr, 0, 1);
+    g_bound = nullptr;
+    return {};
+}
+
+Step load_element(FuzzInput& in, HostInstance* element) {  // not shown until the next selection
+    Step step;
+    if (!element) return step;
+    const std::vector<uint8_t> bytes = in.bytes(472);
+    vaxo_set_loaded_data(element, static_cast<uint32_t>(bytes.size()), bytes.data());
+    step.target = element;
+    return step;
+}
+
+Step create_element(FuzzInput& in, HostInstance*) {
+    Step step;
+    if (g_elements.size() < 4) step.target = new_element(in);
+    return step;
+}
+
+Step delete_element(FuzzInput&, HostInstance* element) {
+    if (!element || g_elements.size() < 2) return {};
+    vaxo_delete_instance(element);
+    if (g_bound == element) g_bound = nullptr;
+    for (auto it = g_elements.begin(); it != g_elements.end(); ++it)
+        if (it->get() == element) { g_elements.erase(it); break; }
+    return {};
+}
+
+Step describe_controller(FuzzInput& in, HostInstance*) {  // the panel follows at the next event
+    report(described(static_cast<uint8_t>(in.below(kControllerCount)), in));
+    return {};
+}
+
+Step toggle_host_window(FuzzInput&, HostInstance*) {
+    if (!known_fault("host_window_disabled")) g_window->Enable(!g_window->IsThisEnabled());
+    return {};
+}
+
+Step rebuild_panel(FuzzInput&, HostInstance* element) {  // once per run
+    Step step;
+    if (g_rebuilt || !element) return step;
+    g_rebuilt = true;
+    rebuild(element);
+    step.kind = Kind::show;
+    return step;
+}
+
+struct HostAction {
+    const char* name;
+    unsigned weight;
+    Step (*run)(FuzzInput& in, HostInstance* element);
+};
+
+const HostAction kHostActions[] = {
+    {"select an element", 2, select_element},
+    {"select none", 1, select_none},
+    {"load an element", 1, load_element},
+    {"create an element", 1, create_element},
+    {"delete an element", 1, delete_element},
+    {"describe a controller again", 1, describe_controller},
+    {"enable or disable the host window", 1, toggle_host_window},
+    {"reset and rebuild the panel", 1, rebuild_panel},
+};
+
+Step host_step(FuzzInput& in) {
     HostInstance* element = g_elements.empty() ? nullptr
                                                : g_elements[in.below(static_cast<unsigned>(g_elements.size()))].get();
-    const unsigned op = in.below(9);
-    TRACE("host call %u on element %p\n", op, static_cast<void*>(element));
-    switch (op) {
-        case 0:
-        case 1:  // a selection, shown or only bound
-            if (!element) return step;
-            {
-                const uint8_t selected = in.byte() < 200 ? 1 : 0;
-                vaxo_select(element, in.flag() ? VAXO_SELECT_CONTROLLER_LOCKED : 0, selected);
-                g_bound = element;
-                if (selected == 1) step.kind = Kind::show;
-            }
-            return step;
-        case 2:
-            vaxo_select(nullptr, 0, 1);
-            g_bound = nullptr;
-            return step;
-        case 3: {  // a load, not shown until the next selection
-            if (!element) return step;
-            const std::vector<uint8_t> bytes = in.bytes(472);
-            vaxo_set_loaded_data(element, static_cast<uint32_t>(bytes.size()), bytes.data());
-            step.target = element;
-            return step;
-        }
-        case 4:
-            if (g_elements.size() < 4) step.target = new_element(in);
-            return step;
-        case 5:
-            if (!element || g_elements.size() < 2) return step;
-            vaxo_delete_instance(element);
-            if (g_bound == element) g_bound = nullptr;
-            for (auto it = g_elements.begin(); it != g_elements.end(); ++it)
-                if (it->get() == element) { g_elements.erase(it); break; }
-            return step;
-        case 6:  // a controller described again; the panel follows at the next event
-            report(described(static_cast<uint8_t>(in.below(kControllerCount)), in));
-            return step;
-        case 7:
-            if (!known_fault("host_window_disabled")) g_window->Enable(!g_window->IsThisEnabled());
-            return step;
-        default:
-            if (g_rebuilt || !element) return step;
-            g_rebuilt = true;
-            rebuild(element);
-            step.kind = Kind::show;
-            return step;
-    }
+    const HostAction& action = pick(kHostActions, in);
+    TRACE("host call '%s' on element %p\n", action.name, static_cast<void*>(element));
+    return action.run(in, element);
 }
 
 struct Snapshot {

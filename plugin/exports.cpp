@@ -81,7 +81,7 @@ VAXO_EXPORT int32_t vaxo_delete_instance(HostInstance* instance) noexcept {
     // was typed for it goes with it.
     if (g_panel && g_panel->current_instance == instance) {
         g_panel->current_instance = nullptr;
-        g_panel->typed_controls = 0;
+        g_panel->DropTypedText();
     }
     delete record_of(instance);
     return VAXO_OK;

@@ -1,6 +1,7 @@
 #include "hostside/formats/image_layout.h"
 
 #include <algorithm>
+#include <array>
 
 const ImageFieldLayout kImageLayout[] = {
     {"version", 0, 2, 1, 1, FieldKind::number, true},
@@ -58,12 +59,17 @@ int effective_version(int version) { return std::clamp(version, 1, kImageVersion
 
 uint32_t minimum_image_length(int version) {
     // The end of the last field the version holds; the reserved byte after
-    // serial text 2 is not needed.
-    uint32_t end = 0;
-    for (const ImageFieldLayout& layout : kImageLayout)
-        if (layout.since <= effective_version(version))
-            end = std::max<uint32_t>(end, layout.offset + uint32_t{layout.width} * layout.count);
-    return end;
+    // serial text 2 is not needed. Worked out once per version: a job's load
+    // asks for every element.
+    static const std::array<uint32_t, kImageVersion + 1> kEnds = [] {
+        std::array<uint32_t, kImageVersion + 1> ends{};
+        for (int v = 1; v <= kImageVersion; ++v)
+            for (const ImageFieldLayout& layout : kImageLayout)
+                if (layout.since <= v)
+                    ends[v] = std::max<uint32_t>(ends[v], layout.offset + uint32_t{layout.width} * layout.count);
+        return ends;
+    }();
+    return kEnds[effective_version(version)];
 }
 
 std::string check_image_size(const std::vector<uint8_t>& bytes) {

@@ -27,6 +27,23 @@ bool refuse_if_too_big(const std::string& path, uint64_t size, size_t max_size, 
     return false;
 }
 
+// A buffer whose new bytes are left as they are: they are read over at once.
+struct UnclearedBuffer {
+    std::unique_ptr<char[]> bytes;
+    size_t used = 0, capacity = 0;
+    size_t size() const { return used; }
+    char& operator[](size_t at) { return bytes[at]; }
+    void resize(size_t size) {
+        if (size > capacity) {
+            std::unique_ptr<char[]> grown(new char[size]);
+            if (used) std::memcpy(grown.get(), bytes.get(), used);
+            bytes = std::move(grown);
+            capacity = size;
+        }
+        used = size;
+    }
+};
+
 }  // namespace
 
 const char* file_kind(unsigned mode) {
@@ -39,8 +56,12 @@ const char* file_kind(unsigned mode) {
     return "not a regular file";
 }
 
-bool read_regular_file(const std::string& path, size_t max_size, const char* what, std::string& bytes,
-                       std::string& error) {
+namespace {
+
+// Reads into `Buffer`, which grows keeping what it holds (resize), gives its
+// bytes (operator[]) and is cut to what was read (resize).
+template <class Buffer>
+bool read_into(const std::string& path, size_t max_size, const char* what, Buffer& bytes, std::string& error) {
     // The type is checked before the file is opened: opening a FIFO could
     // block and opening a device can have effects of its own.
     struct stat info;
@@ -59,7 +80,7 @@ bool read_regular_file(const std::string& path, size_t max_size, const char* wha
     bool ok = ::fstat(fd, &info) == 0;
     if (!ok) error = system_error(path, "cannot read", errno);
     ok = ok && refuse_if_not_regular(path, info, error) && refuse_if_too_big(path, info.st_size, max_size, what, error);
-    std::string read;
+    Buffer read;
     if (ok) {
         // Sized by stat, but grown up to the limit for a file that holds more
         // than stat said (one that grows meanwhile, or one under /proc).
@@ -89,6 +110,22 @@ bool read_regular_file(const std::string& path, size_t max_size, const char* wha
     ::close(fd);
     if (ok) bytes = std::move(read);
     return ok;
+}
+
+}  // namespace
+
+bool read_regular_file(const std::string& path, size_t max_size, const char* what, std::string& bytes,
+                       std::string& error) {
+    return read_into(path, max_size, what, bytes, error);
+}
+
+bool read_regular_file(const std::string& path, size_t max_size, const char* what, FileBytes& bytes,
+                       std::string& error) {
+    UnclearedBuffer read;
+    if (!read_into(path, max_size, what, read, error)) return false;
+    bytes.data = std::move(read.bytes);
+    bytes.size = read.used;
+    return true;
 }
 
 bool read_regular_file(const std::string& path, size_t max_size, const char* what, std::vector<uint8_t>& bytes,

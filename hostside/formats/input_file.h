@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The largest controller set or job the workbench reads.
@@ -19,6 +21,16 @@ constexpr size_t kJobFileLimit = 64u << 20;  // 64 MiB
 bool read_regular_file(const std::string& path, size_t max_size, const char* what, std::string& bytes,
                        std::string& error);
 bool read_regular_file(const std::string& path, size_t max_size, const char* what, std::vector<uint8_t>& bytes,
+                       std::string& error);
+
+// A file's bytes in memory that is not cleared before the file is read into
+// it: a job is megabytes, and clearing them costs about as much as reading.
+struct FileBytes {
+    std::unique_ptr<char[]> data;
+    size_t size = 0;
+    std::string_view view() const { return {data.get(), size}; }
+};
+bool read_regular_file(const std::string& path, size_t max_size, const char* what, FileBytes& bytes,
                        std::string& error);
 
 // What a file that is not a regular one is, for messages: "a directory",

@@ -1,7 +1,11 @@
 #include "hostside/formats/job_file.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstring>
+#include <string_view>
 
+#include "hostside/formats/hex_groups.h"
 #include "hostside/formats/image_layout.h"
 #include "hostside/formats/ini_text.h"
 #include "hostside/formats/input_file.h"
@@ -29,8 +33,6 @@ struct HexPairs {
 };
 constexpr HexPairs kHexPairs;
 
-size_t hex_length(size_t bytes) { return bytes ? 2 * bytes + (bytes - 1) / kHexGroup : 0; }
-
 uint64_t digit_pair(uint8_t byte) {
     uint16_t pair;
     std::memcpy(&pair, kHexPairs.digits[byte], 2);
@@ -44,7 +46,7 @@ uint64_t digit_pair(uint8_t byte) {
 void append_hex(std::string& out, const std::vector<uint8_t>& bytes) {
     static_assert(kHexGroup == 2, "a group is two bytes: four digits and a blank");
     const size_t at = out.size();
-    out.resize(at + hex_length(bytes.size()));
+    out.resize(at + hex_groups_length(bytes.size()));
     char* to = &out[at];
     const uint8_t* from = bytes.data();
     const uint8_t* const end = from + bytes.size();
@@ -59,54 +61,29 @@ void append_hex(std::string& out, const std::vector<uint8_t>& bytes) {
     }
 }
 
-// Each character's value as a hexadecimal digit, 0x10 and above for none.
-struct HexValues {
-    uint8_t value[256];
-    constexpr HexValues() : value() {
-        for (int c = 0; c < 256; ++c)
-            value[c] = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                     : c >= 'A' && c <= 'F' ? c - 'A' + 10 : 0xFF;
-    }
-};
-constexpr HexValues kHexValues;
-
 // Hexadecimal digits in pairs, blanks and tabs anywhere between the pairs or
-// their digits. The writer's own layout (groups of kHexGroup bytes, one blank
-// between) is read group by group; anything else, character by character.
+// their digits. The writer's own layout is decoded many bytes at a time;
+// anything else, character by character.
 bool from_hex(std::string_view text, std::vector<uint8_t>& bytes) {
-    bytes.resize(text.size() / 2);
-    uint8_t* const first = bytes.data();
-    uint8_t* to = first;
-    size_t i = 0;
-    uint8_t bad = 0;
-    const uint8_t* const value = kHexValues.value;
-    const auto digit = [&](size_t at) { return value[static_cast<unsigned char>(text[at])]; };
-    for (; i + 5 <= text.size() && text[i + 4] == ' '; i += 5) {
-        const uint8_t d0 = digit(i), d1 = digit(i + 1), d2 = digit(i + 2), d3 = digit(i + 3);
-        bad |= d0 | d1 | d2 | d3;
-        to[0] = static_cast<uint8_t>(d0 << 4 | d1);
-        to[1] = static_cast<uint8_t>(d2 << 4 | d3);
-        to += 2;
-    }
-    if (bad > 15) to = first, i = 0;  // not the writer's layout after all
+    if (decode_hex_groups(text, bytes)) return true;
+    bytes.clear();
     int high = -1;
-    for (; i < text.size(); ++i) {
-        const char c = text[i];
+    for (const char c : text) {
         if (c == ' ' || c == '\t') continue;
-        const uint8_t d = digit(i);
-        if (d > 15) return false;
+        const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                    : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        if (d < 0) return false;
         if (high < 0) {
             high = d;
         } else {
-            *to++ = static_cast<uint8_t>(high << 4 | d);
+            bytes.push_back(static_cast<uint8_t>(high << 4 | d));
             high = -1;
         }
     }
-    bytes.resize(static_cast<size_t>(to - first));
     return high < 0;
 }
 
-bool starts_with(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+bool starts_with(std::string_view text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
 
 // Checks that `group` holds exactly `keys` (each once: the parser refuses
 // repeats) and nothing else.
@@ -238,6 +215,135 @@ bool incomplete(const std::string& path, std::string& error) {
     return false;
 }
 
+// A name as the writer writes it (ini_value): plain, or quoted with its
+// escapes and nothing after the closing quote. False for anything the
+// general reader would have to judge.
+bool read_written_name(std::string_view text, std::string& name) {
+    bool comment_sign = false;
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) < 0x20) return false;
+        comment_sign |= c == ';' || c == '#';
+    }
+    if (!is_utf8(text)) return false;
+    if (text.empty() || text.front() != '"') {
+        if (comment_sign || (!text.empty() && (text.front() == ' ' || text.back() == ' '))) return false;
+        name.assign(text);
+        return true;
+    }
+    name.clear();
+    for (size_t i = 1; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '"') return i + 1 == text.size();
+        if (c == '\\') {
+            if (++i == text.size()) return false;
+            switch (text[i]) {
+                case '"': c = '"'; break;
+                case '\\': c = '\\'; break;
+                case 'n': c = '\n'; break;
+                case 'r': c = '\r'; break;
+                case 't': c = '\t'; break;
+                default: return false;
+            }
+        }
+        name += c;
+    }
+    return false;
+}
+
+// The rest of a line that starts at `at` with `key` and '=', up to its line
+// break; false when the line is not that or is too long for the reader. An
+// image's line is looked at first where a full-size image's ends: a wrong
+// guess is caught by the hex, which takes no line break.
+template <size_t kKeySize>
+bool written_value(std::string_view text, size_t& at, const char (&key)[kKeySize], std::string_view& value,
+                   size_t expected_size = 0) {
+    constexpr size_t kPrefix = kKeySize;  // the key and its '='
+    if (text.size() - at < kPrefix || std::memcmp(text.data() + at, key, kPrefix - 1) != 0 ||
+        text[at + kPrefix - 1] != '=')
+        return false;
+    const size_t guess = at + kPrefix + expected_size;
+    const size_t end = expected_size && guess < text.size() && text[guess] == '\n' ? guess : text.find('\n', at);
+    if (end == std::string_view::npos || end - at > kIniMaxLine) return false;
+    value = text.substr(at + kPrefix, end - at - kPrefix);
+    at = end + 1;
+    return true;
+}
+
+// The line "[elements/N]" that must come at `at`, for the `number`th element.
+bool written_element_header(std::string_view text, size_t& at, size_t number) {
+    static constexpr char kOpen[] = "[elements/";
+    constexpr size_t kOpenSize = sizeof kOpen - 1;
+    if (text.size() - at < kOpenSize + 3 || std::memcmp(text.data() + at, kOpen, kOpenSize) != 0) return false;
+    const char* const digits = text.data() + at + kOpenSize;
+    size_t read = 0;
+    const auto [digits_end, problem] = std::from_chars(digits, text.data() + text.size(), read);
+    if (problem != std::errc() || read != number || *digits == '0' ||
+        text.data() + text.size() - digits_end < 2 || digits_end[0] != ']' || digits_end[1] != '\n')
+        return false;
+    at = static_cast<size_t>(digits_end + 2 - text.data());
+    return true;
+}
+
+// A job exactly as job_text writes it, its element groups read straight from
+// the bytes: a job is mostly elements, and the general reader's lines, groups
+// and keys cost many times the reading of the file. The head and the
+// controllers go through the general reader. False, with `job` untouched,
+// whenever the text departs from the writer's layout in any way: the general
+// reader then reads the whole file, so the result or the error is always its.
+bool read_written_job(std::string_view text, const std::string& path, Job& job) {
+    static constexpr std::string_view kFirstElement = "\n[elements/1]\n", kEnd = "\n[end]\ncomplete=yes\n";
+    if (text.size() < kEnd.size() || text.substr(text.size() - kEnd.size()) != kEnd) return false;
+    const size_t first = text.find(kFirstElement);
+    const size_t end = text.size() - kEnd.size() + 1;  // where [end] starts
+    if (first == std::string_view::npos || first + 1 > end) return false;
+    const size_t elements_at = first + 1;
+
+    IniDocument document;
+    std::string error;
+    IniChecks checks;
+    checks.entry = check_entry;
+    checks.group = check_closed_group;
+    if (!parse_ini(text.substr(0, elements_at), path, document, error, checks)) return false;
+    const std::vector<IniGroup>& groups = document.groups;
+    size_t count = 0;
+    if (groups.empty() || !check_closed_group(document, groups.back(), error) ||
+        !read_head(document, groups[0], count, error))
+        return false;
+    std::vector<const IniGroup*> controllers;
+    for (size_t i = 1; i < groups.size(); ++i) {
+        if (!starts_with(groups[i].name, kControllersPrefix)) return false;
+        controllers.push_back(&groups[i]);
+    }
+
+    Job read;
+    // An element takes some 30 bytes at the least: a count the file cannot
+    // hold reserves no more than it could.
+    read.elements.reserve(std::min(count, (end - elements_at) / 16 + 1));
+    const size_t full_image = hex_groups_length(kImageSize);
+    for (size_t at = elements_at; at != end;) {
+        std::string_view name, image;
+        JobElement element;
+        if (at > end || !written_element_header(text, at, read.elements.size() + 1) ||
+            !written_value(text, at, "name", name) || !read_written_name(name, element.name))
+            return false;
+        const size_t image_at = at;
+        if (!written_value(text, at, "image", image, full_image)) return false;
+        if (!decode_hex_groups(image, element.image)) {
+            at = image_at;  // a shorter line after all, or no hex
+            if (!written_value(text, at, "image", image) || !decode_hex_groups(image, element.image)) return false;
+        }
+        if (!check_image_size(element.image).empty()) return false;
+        read.elements.push_back(std::move(element));
+    }
+    if (read.elements.size() != count) return false;
+    if (controllers.empty())
+        read.controllers = builtin_controllers();
+    else if (!read_controllers(document, controllers, std::strlen(kControllersPrefix), read.controllers, error))
+        return false;
+    job = std::move(read);
+    return true;
+}
+
 }  // namespace
 
 std::string job_text(const Job& job) {
@@ -248,7 +354,7 @@ std::string job_text(const Job& job) {
     // it would be copied over and over.
     size_t size = out.size() + 32;
     for (const JobElement& element : job.elements)
-        size += 48 + 3 * element.name.size() + hex_length(element.image.size());
+        size += 48 + 3 * element.name.size() + hex_groups_length(element.image.size());
     out.reserve(size);
     for (size_t i = 0; i < job.elements.size(); ++i) {
         out += '[';
@@ -264,7 +370,7 @@ std::string job_text(const Job& job) {
     return out;
 }
 
-bool parse_job(const std::string& text, const std::string& path, Job& job, std::string& error) {
+bool parse_job(std::string_view text, const std::string& path, Job& job, std::string& error, JobReader reader) {
     if (text.empty()) {
         error = path + ": an empty file, not a workbench job";
         return false;
@@ -276,6 +382,7 @@ bool parse_job(const std::string& text, const std::string& path, Job& job, std::
     // Whatever the writer writes ends with a line break: a file without one
     // was cut short, and its last line would only give a misleading error.
     if (text.back() != '\n') return incomplete(path, error);
+    if (reader == JobReader::fastest && read_written_job(text, path, job)) return true;
     IniDocument document;
     IniChecks checks;
     checks.entry = check_entry;
@@ -305,8 +412,8 @@ bool parse_job(const std::string& text, const std::string& path, Job& job, std::
 }
 
 bool load_job(const std::string& path, Job& job, std::string& error) {
-    std::string text;
-    return read_regular_file(path, kJobFileLimit, "a job", text, error) && parse_job(text, path, job, error);
+    FileBytes text;
+    return read_regular_file(path, kJobFileLimit, "a job", text, error) && parse_job(text.view(), path, job, error);
 }
 
 bool save_job(const std::string& path, const Job& job, std::string& error) {

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "hostside/formats/controller_set.h"
@@ -36,7 +37,12 @@ std::string job_text(const Job& job);
 // Reads a job; on any problem returns false with `error` naming the file and
 // the problem, and leaves `job` as it was.
 bool load_job(const std::string& path, Job& job, std::string& error);
-bool parse_job(const std::string& text, const std::string& path, Job& job, std::string& error);
+// `general` reads with the general INI reader only; by default the writer's
+// own layout is read straight from the bytes where the text is exactly that.
+// Both give the same job or the same error.
+enum class JobReader { fastest, general };
+bool parse_job(std::string_view text, const std::string& path, Job& job, std::string& error,
+               JobReader reader = JobReader::fastest);
 
 // Saves atomically: the old file stays whole until the new one is complete.
 bool save_job(const std::string& path, const Job& job, std::string& error);

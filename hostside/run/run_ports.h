@@ -10,7 +10,7 @@ struct RunPort {
     const char* name;         // the flag name without OUT_ (and without _VALUE for a laser port)
     uint32_t value_flag;      // the flag that sets the whole value (0: none)
     uint32_t bits_flag;       // the flag that changes the bits of a mask (0: none)
-    uint32_t width_mask;      // every bit the output has
+    uint32_t width_mask;      // every bit the output has, from the output catalogue
     const char* value_field;  // packet field of the value, and which element of it
     int index;
     const char* mask_field;   // packet field of the mask under bits_flag

@@ -151,9 +151,11 @@ int typed_bit_of(EventHandler& panel, int id) {
 }
 
 // An event the panel ignores may still have changed its control (a box the
-// user ticked while no element was shown): what the panel remembers of that
-// control is forgotten, so the next showing sets it again.
+// user ticked, a value typed and committed with Enter while no element was
+// shown): what the panel remembers of that control is forgotten, so the next
+// showing sets it again.
 void forget_shown_state(EventHandler& panel, int id) {
+    if (const int bit = typed_bit_of(panel, id); bit >= 0) panel.unsure_controls |= 1u << bit;
     if (panel.controller_choice && panel.controller_choice->GetId() == id) panel.shown_choice_entry = -2;
     for (int row = 0; row < kValueOutputCount; ++row)
         if (is(kValueOutputs[row].check(panel), id)) panel.shown_tick[row] = -1;
@@ -189,10 +191,13 @@ void EventHandler::OnControlEvent(wxCommandEvent& event) {
 
 void EventHandler::CommitTypedText() {
     const uint32_t typed = typed_controls;
-    typed_controls = 0;
     HostInstance* instance = current_instance;
     InstanceData* record = record_of(instance);
-    if (!typed || !record || updating || show_pending) return;
+    if (!typed || !record || updating || show_pending) {
+        DropTypedText();
+        return;
+    }
+    typed_controls = 0;
     bool stored = false;
     for (int bit = 0; bit < kTypedBitCount; ++bit) {
         wxWindow* control = (typed & (1u << bit)) ? value_control_of(*this, bit) : nullptr;

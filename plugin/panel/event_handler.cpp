@@ -30,6 +30,7 @@ void EventHandler::ForgetControls() {
     pulse_duration_ctrl = nullptr;
     pulse_unit_label = nullptr;
     typed_controls = 0;
+    unsure_controls = 0;
     std::fill(std::begin(shown_tick), std::end(shown_tick), -1);
     for (auto& labels : shown_bit_label) std::fill(std::begin(labels), std::end(labels), -1);
     shown_choice_entry = -2;
@@ -39,6 +40,11 @@ void EventHandler::ForgetControls() {
     shown_pulse_text.clear();
     pulse_shown = false;
     shown_pulse_us = 0;
+}
+
+void EventHandler::DropTypedText() {
+    unsure_controls |= typed_controls;
+    typed_controls = 0;
 }
 
 // A host should call vaxo_reset_gui before it destroys the window, but one that

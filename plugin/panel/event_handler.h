@@ -55,6 +55,9 @@ public:
     // element, is reset or is rebuilt. The callback may reset the panel: the
     // caller must not touch this object afterwards without looking at g_panel.
     void CommitTypedText();
+    // What was typed will be stored nowhere (no element bound, or the element
+    // goes): the controls still show it, so the next showing sets them again.
+    void DropTypedText();
 
     // A selection made from inside the refresh callback: the controls may be in
     // the middle of their own event, so the showing waits until that event is
@@ -114,6 +117,10 @@ public:
     // Value controls the user typed into since they were shown or stored: bit
     // `row` for the spin of kValueOutputs[row], then the pulse, then the serial texts.
     uint32_t typed_controls = 0;
+    // Value controls that may show what the panel did not put there (an event
+    // it ignored, text typed for no element), by the bits of typed_controls:
+    // the next showing sets them whatever they are remembered to hold.
+    uint32_t unsure_controls = 0;
 
     // What the panel last put into the controls it keeps in line with the
     // record, so that an event or a showing touches only what changes (-1: not

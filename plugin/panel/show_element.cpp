@@ -16,7 +16,10 @@
 
 namespace {
 
-bool typed(const EventHandler& panel, int bit) { return panel.typed_controls & (1u << bit); }
+// The control may hold something else than the panel remembers putting there.
+bool may_differ(const EventHandler& panel, int bit) {
+    return (panel.typed_controls | panel.unsure_controls) & (1u << bit);
+}
 
 // A stored index of 9 or more (only a loaded image carries one) has no entry:
 // the choice then shows none selected until the user picks a controller.
@@ -60,17 +63,17 @@ void show_element(HostInstance* instance, uint32_t select_flags) {
         const ValueOutput& output = kValueOutputs[row];
         if (!output.spin(*panel)) continue;
         const int shown = static_cast<int>(std::min<uint32_t>(read_field(*record, output.value), output.spin_max));
-        if (typed(*panel, row) || panel->shown_spin_value[row] != shown) show_spin_value(*panel, row, *record);
+        if (may_differ(*panel, row) || panel->shown_spin_value[row] != shown) show_spin_value(*panel, row, *record);
     }
     for (int k = 0; k < kSerialOutputCount; ++k) {
         const SerialOutput& serial = kSerialOutputs[k];
         if (!serial.text(*panel)) continue;
         wxString stored;
         qelt_unicode_charToStringASCII(serial_text_of(*record, serial), kSerialTextMax, &stored);
-        if (typed(*panel, kSerialTypedBit + k) || panel->shown_serial_text[k] != stored)
+        if (may_differ(*panel, kSerialTypedBit + k) || panel->shown_serial_text[k] != stored)
             show_serial_text(*panel, k, *record);
     }
-    if (typed(*panel, kPulseTypedBit) || !panel->pulse_shown || panel->shown_pulse_us != record->pulse_duration_us)
+    if (may_differ(*panel, kPulseTypedBit) || !panel->pulse_shown || panel->shown_pulse_us != record->pulse_duration_us)
         show_pulse_duration(*panel, *record);
 
     // The boxes' ticks follow the record there, with what is enabled.

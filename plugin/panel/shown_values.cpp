@@ -8,7 +8,11 @@
 
 namespace {
 
-void forget_typing(EventHandler& panel, int bit) { panel.typed_controls &= ~(1u << bit); }
+// The control holds what the panel put there: nothing typed, nothing unknown.
+void note_shown(EventHandler& panel, int bit) {
+    panel.typed_controls &= ~(1u << bit);
+    panel.unsure_controls &= ~(1u << bit);
+}
 
 }  // namespace
 
@@ -17,7 +21,7 @@ void show_spin_value(EventHandler& panel, int row, const InstanceData& record) {
     wxSpinCtrl* spin = output.spin(panel);
     spin->SetValue(static_cast<int>(read_field(record, output.value)));
     panel.shown_spin_value[row] = spin->GetValue();
-    forget_typing(panel, row);
+    note_shown(panel, row);
 }
 
 void show_pulse_duration(EventHandler& panel, const InstanceData& record) {
@@ -25,7 +29,7 @@ void show_pulse_duration(EventHandler& panel, const InstanceData& record) {
     panel.shown_pulse_text = panel.pulse_duration_ctrl->GetValue();
     panel.pulse_shown = true;
     panel.shown_pulse_us = record.pulse_duration_us;
-    forget_typing(panel, kPulseTypedBit);
+    note_shown(panel, kPulseTypedBit);
 }
 
 void show_serial_text(EventHandler& panel, int index, InstanceData& record) {
@@ -37,7 +41,7 @@ void show_serial_text(EventHandler& panel, int index, InstanceData& record) {
     // field. ChangeValue: the panel's own writing is no typing.
     if (text->GetValue() != shown) text->ChangeValue(shown);
     panel.shown_serial_text[index] = text->GetValue();
-    forget_typing(panel, kSerialTypedBit + index);
+    note_shown(panel, kSerialTypedBit + index);
 }
 
 bool spin_unchanged(EventHandler& panel, int row) {

@@ -44,6 +44,9 @@ TEST_F(PanelTest, AfterDeletingTheShownElementEventsReachNoRecord) {
 
 TEST_F(PanelTest, WithNoElementSelectedEventsChangeNothing) {
     HostInstance& element = build({full_controller(0)});
+    const std::string shown_spin = panel().analog10_spin[0]->GetTextValue().utf8_string();
+    const std::string shown_pulse = panel().pulse_duration_ctrl->GetValue().utf8_string();
+    const std::string shown_serial = panel().serial_text_ctrl[0]->GetValue().utf8_string();
     vaxo_select(nullptr, 0, 1);
     EXPECT_EQ(panel().current_instance, nullptr);
     const InstanceData before = record(element);
@@ -52,9 +55,27 @@ TEST_F(PanelTest, WithNoElementSelectedEventsChangeNothing) {
     EXPECT_EQ(std::memcmp(&record(element), &before, kPersistedSize), 0);
     EXPECT_EQ(g_refresh_log.calls, 0);
 
+    // Values put into the value controls and committed with Enter, with no
+    // typing the panel hears of: ignored, like the clicks.
+    panel().analog10_spin[0]->SetValue("937");
+    press_enter(panel().analog10_spin[0]);
+    panel().pulse_duration_ctrl->ChangeValue("2.5");
+    press_enter(panel().pulse_duration_ctrl);
+    panel().serial_text_ctrl[0]->ChangeValue("none");
+    press_enter(panel().serial_text_ctrl[0]);
+
     vaxo_select(&element, 0, 1);  // the controls show the element again, not the clicks
     EXPECT_FALSE(panel().analog10_check[0]->IsChecked());
     EXPECT_EQ(panel().controller_choice->GetSelection(), 0);
+    EXPECT_EQ(panel().analog10_spin[0]->GetTextValue().utf8_string(), shown_spin);
+    EXPECT_EQ(panel().pulse_duration_ctrl->GetValue().utf8_string(), shown_pulse);
+    EXPECT_EQ(panel().serial_text_ctrl[0]->GetValue().utf8_string(), shown_serial);
+    // Leaving them is then no edit.
+    lose_focus(panel().analog10_spin[0]);
+    lose_focus(panel().pulse_duration_ctrl);
+    lose_focus(panel().serial_text_ctrl[0]);
+    EXPECT_EQ(std::memcmp(&record(element), &before, kPersistedSize), 0);
+    EXPECT_EQ(g_refresh_log.calls, 0);
 }
 
 TEST_F(PanelTest, AnElementCreatedWithoutAWindowLeavesThePanelWithTheShownElement) {

@@ -126,3 +126,32 @@ TEST_F(TypedTextTest, TextTypedForADeletedElementIsStoredNowhere) {
     EXPECT_EQ(g_refresh_log.calls, 0);
     EXPECT_EQ(std::memcmp(&record(*b_), &b_before, kPersistedSize), 0);
 }
+
+TEST_F(TypedTextTest, TextTypedWhileNoElementIsSelectedIsReplacedByTheNextShowing) {
+    const auto text_of = [](wxWindow* control) {
+        if (auto* spin = dynamic_cast<wxSpinCtrl*>(control)) return spin->GetTextValue().utf8_string();
+        return static_cast<wxTextCtrl*>(control)->GetValue().utf8_string();
+    };
+    for (const TypedControl& typed : kControls) {
+        for (const bool enter : {true, false}) {
+            SCOPED_TRACE(std::string(typed.name) + (enter ? ", Enter pressed" : ", left typed"));
+            show(*a_);
+            settle();
+            wxWindow* control = typed.control(panel());
+            const std::string shown = text_of(control);
+            const InstanceData a_before = record(*a_);
+            vaxo_select(nullptr, 0, 1);
+            g_refresh_log = {};
+            if (auto* spin = dynamic_cast<wxSpinCtrl*>(control)) type_into(spin, typed.typed);
+            else type_into(static_cast<wxTextCtrl*>(control), typed.typed);
+            if (enter) press_enter_key();
+
+            show(*a_);
+            settle();
+            EXPECT_EQ(text_of(control), shown) << "the control shows the element again";
+            tab_away(control);  // leaves what the element holds: no edit
+            EXPECT_EQ(g_refresh_log.calls, 0);
+            EXPECT_EQ(std::memcmp(&record(*a_), &a_before, kPersistedSize), 0);
+        }
+    }
+}

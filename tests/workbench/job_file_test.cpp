@@ -214,3 +214,64 @@ TEST(JobFile, OnlyARegularFileOfAtMost64MiBIsRead) {
 }
 
 }  // namespace
+
+// A job in the writer's own layout is read straight from its bytes; every
+// text, that layout or near it, must give what the general reader gives: the
+// same job or the same error.
+TEST(JobFile, TheWritersLayoutReadsAsTheGeneralReaderReadsIt) {
+    Job job = sample_job();
+    job.elements.push_back({"53 bytes", make_image(1, {})});
+    job.elements.back().image.resize(53, 0xC9);
+    job.elements.push_back({"", make_image(7, {{"laser_value", 0, 0x5A}})});
+    const std::string whole = job_text(job);
+    const size_t hex_at = whole.find("image=") + 6, hex_end = whole.find('\n', hex_at);
+    const auto at_hex = [&](size_t offset, char c) { return std::string(whole).replace(hex_at + offset, 1, 1, c); };
+
+    std::vector<std::pair<std::string, std::string>> cases = {
+        {"as written", whole},
+        {"upper case hex", replaced(whole, "image=0007 01d8", "image=0007 01D8")},
+        {"a blank per byte", replaced(whole, "image=0007 01d8", "image=00 07 01 d8")},
+        {"a name with a blank after it", replaced(whole, "name=Laser on\n", "name=Laser on \n")},
+        {"a name with a comment", replaced(whole, "name=Laser on\n", "name=Laser on ; lit\n")},
+        {"a quoted name with a tab", replaced(whole, "name=Laser on\n", "name=\"Laser\ton\"\n")},
+        {"a quoted name with an unknown escape", replaced(whole, "name=Laser on\n", "name=\"Laser\\q\"\n")},
+        {"a quoted name with text after it", replaced(whole, "name=Laser on\n", "name=\"Laser\" on\n")},
+        {"a quoted name without its closing quote", replaced(whole, "name=Laser on\n", "name=\"Laser on\n")},
+        {"a name that is not UTF-8", replaced(whole, "name=Laser on\n", "name=Laser \xC3 on\n")},
+        {"a name line too long", replaced(whole, "name=Laser on\n", "name=" + std::string(kIniMaxLine, 'x') + "\n")},
+        {"line breaks of two bytes", [&] {
+             std::string crlf;
+             for (char c : whole) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+             return crlf;
+         }()},
+        {"an element group in another case", replaced(whole, "[elements/2]", "[Elements/2]")},
+        {"an element group among the controllers", replaced(whole, "[controllers/", "[elements/9]\n[controllers/")},
+        {"an element without its image", replaced(whole, "name=Laser on\n", "name=Laser on\n[elements/9]\n")},
+        {"fewer elements promised", replaced(whole, "elements=4", "elements=3")},
+        {"no elements", whole.substr(0, whole.find("[elements/1]")) + "[end]\ncomplete=yes\n"},
+        {"a blank line before the end", replaced(whole, "\n[end]", "\n\n[end]")},
+    };
+    // Every digit of the first image damaged, and every blank, one at a time.
+    for (size_t offset = 0; offset < hex_end - hex_at; ++offset) {
+        const bool blank = whole[hex_at + offset] == ' ';
+        for (char c : blank ? std::string("0\t") : std::string("g:@`G/ "))
+            cases.push_back({fmt::format("image character {} as '{}'", offset, c), at_hex(offset, c)});
+    }
+    int fast_reads = 0;
+    for (const auto& [name, text] : cases) {
+        SCOPED_TRACE(name);
+        Job fast, general;
+        std::string fast_error, general_error;
+        const bool read = parse_job(text, "job.vxjob", fast, fast_error);
+        ASSERT_EQ(read, parse_job(text, "job.vxjob", general, general_error, JobReader::general)) << fast_error;
+        EXPECT_EQ(fast_error, general_error);
+        ASSERT_EQ(fast.elements.size(), general.elements.size());
+        for (size_t i = 0; i < fast.elements.size(); ++i) {
+            EXPECT_EQ(fast.elements[i].name, general.elements[i].name);
+            EXPECT_EQ(fast.elements[i].image, general.elements[i].image);
+        }
+        EXPECT_EQ(job_text(fast), job_text(general));
+        fast_reads += read;
+    }
+    EXPECT_GE(fast_reads, 8);  // the layouts that read are not all refusals
+}
