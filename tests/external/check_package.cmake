@@ -23,4 +23,5 @@ checked_run(OUTPUT version COMMAND ${program} --version)
 expect_match("${version}" "vaxo-workbench ${VERSION}" "--version of the unpacked program")
 checked_run(OUTPUT report COMMAND ${program} validate --level 1 --seed 1)
 expect_match("${report}" "plug-in ${WORK_DIR}/root/usr/lib[^ ]*/vaxo/plugins/libvaxo_custom_output.so" "the packaged plug-in")
-expect_match("${report}" "\n12 passed, 0 failed, 0 skipped\n" "validate --level 1 from the scratch root")
+# Under the sanitizers failed_create is skipped: it cannot fail an allocation there.
+expect_match("${report}" "\n(12 passed, 0 failed, 0 skipped|11 passed, 0 failed, 1 skipped)\n" "validate --level 1 from the scratch root")
