@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "hostside/formats/image_layout.h"
 #include "validator/check_host.h"
 #include "validator/checks.h"
 
@@ -15,7 +16,7 @@ std::string hex_text(const Bytes& bytes) { return hex_of(bytes.data(), bytes.siz
 Bytes patterned_image(CheckContext& context, uint8_t low, uint8_t span, int version) {
     Bytes image(kImageSize);
     for (uint8_t& byte : image) byte = static_cast<uint8_t>(low + context.random(span));
-    for (uint16_t offset : {42, 43, 61, 268, 471}) image[offset] = 0;
+    for (int i = 0; i < kImageReservedCount; ++i) image[kImageReserved[i]] = 0;
     set_image_value(image, "version", 0, static_cast<uint16_t>(version));
     set_image_value(image, "length", 0, kImageSize);
     return image;

@@ -5,8 +5,10 @@
 
 #include <cstring>
 #include <memory>
+#include <set>
 #include <string>
 
+#include "hostside/formats/image_layout.h"
 #include "plugin/record/save_image.h"
 
 namespace {
@@ -75,8 +77,10 @@ TEST(SaveImage, FieldTableCoversTheImageWithoutOverlap) {
             covered[b] = true;
         }
     }
+    // The reserved bytes as the host side's image layout, written apart, lists them.
+    const std::set<size_t> reserved_bytes(kImageReserved, kImageReserved + kImageReservedCount);
     for (size_t b = 0; b < SAVE_IMAGE_SIZE; ++b) {
-        const bool reserved = b == 42 || b == 43 || b == 61 || b == 268 || b == 471;
+        const bool reserved = reserved_bytes.count(b) != 0;
         EXPECT_EQ(covered[b], !reserved) << "byte " << b;
     }
 }

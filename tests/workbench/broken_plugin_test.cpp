@@ -120,6 +120,50 @@ INSTANTIATE_TEST_SUITE_P(
         Misbehaviour{"load_chdir", {"upgrade", "@img", "@out"}, 0, "", "in.img: version 7", "out.img"},
         Misbehaviour{"load_chdir", {"screenshot", "shot.png"}, 0, "", "wrote shot.png", "shot.png"}));
 
+// Started without some of descriptors 0 to 2: no file and no display
+// connection may take their numbers, and results with no standard output to
+// go to are a failure, not a silent success (or a lost connection).
+struct ClosedDescriptors {
+    std::vector<std::string> args;
+    const char* closed;  // the shell's redirections that close them
+    int status;
+    const char* on_stderr;  // all of standard error
+    const char* on_stdout;  // how the results start ("" for none)
+    const char* writes = nullptr;
+};
+void PrintTo(const ClosedDescriptors& c, std::ostream* out) { *out << c.args.front() << " " << c.closed; }
+
+class StartedWithout : public testing::TestWithParam<ClosedDescriptors> {};
+
+TEST_P(StartedWithout, ClosedDescriptorsKeepResultsAndFilesApart) {
+    ScratchDir dir;
+    std::vector<std::string> args = expanded(GetParam().args, dir);
+    for (std::string& arg : args)
+        if (arg.rfind("broken_", 0) == 0) arg = broken(arg.substr(7));
+    const bool gui = args.front() == "demo" || args.front() == "screenshot";
+    if (args.front() == "demo") args.insert(args.end(), {"--screenshot", dir.file("out.png")});
+    const ProgramRun run = run_workbench(args, !gui, "C.UTF-8", "", GetParam().closed);
+    EXPECT_EQ(run.status, GetParam().status) << run.err;
+    EXPECT_EQ(run.err, GetParam().on_stderr);
+    EXPECT_EQ(run.out.substr(0, std::string(GetParam().on_stdout).size()), GetParam().on_stdout) << run.out;
+    EXPECT_EQ(run.out.find("the plug-in says hello"), std::string::npos) << run.out;
+    if (GetParam().writes) {
+        EXPECT_TRUE(exists(dir.file(GetParam().writes))) << GetParam().writes;
+    }
+}
+
+constexpr const char* kNoOutput = "vaxo-workbench: cannot write to standard output: Bad file descriptor\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Descriptors, StartedWithout,
+    testing::Values(ClosedDescriptors{{"--version"}, ">&-", 1, kNoOutput, ""},
+                    ClosedDescriptors{{"packet", "@img"}, "<&- >&-", 1, kNoOutput, ""},
+                    ClosedDescriptors{{"screenshot", "@out.png"}, ">&-", 1, kNoOutput, "", "out.png"},
+                    ClosedDescriptors{{"demo"}, "<&- >&-", 1, kNoOutput, "", "out.png"},
+                    ClosedDescriptors{{"screenshot", "@out.png"}, "<&- 2>&-", 0, "", "wrote ", "out.png"},
+                    ClosedDescriptors{{"upgrade", "@img", "@out", "--plugin", "broken_load_prints"}, "2>&-", 0, "",
+                                      "/", "out.img"}));
+
 // A full disk under standard output is a failure of every command that
 // prints, with one line saying so.
 class FullOutput : public testing::TestWithParam<std::vector<std::string>> {};

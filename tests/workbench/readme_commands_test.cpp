@@ -42,11 +42,14 @@ std::vector<Example> readme_examples() {
 }
 
 // The build folder as the README writes it; run times and memory peaks,
-// which differ from run to run, as "T s" and "N MiB".
+// which differ from run to run, as "T s" and "N MiB", and the memory limit,
+// which differs from build to build.
 std::string as_in_readme(std::string text, const std::string& build_dir) {
     for (size_t at; (at = text.find(build_dir)) != std::string::npos;) text.replace(at, build_dir.size(), "/path/to/build");
     text = std::regex_replace(text, std::regex(R"(\b\d+\.\d\d s\b)"), "T s");
-    return std::regex_replace(text, std::regex(R"(\bpeak \d+ MiB\b)"), "peak N MiB");
+    text = std::regex_replace(text, std::regex(R"(\bpeak \d+ MiB\b)"), "peak N MiB");
+    // The sanitizers' builds run the checks without an address-space limit.
+    return std::regex_replace(text, std::regex(R"(memory limit (none|\d+ MiB))"), "memory limit M");
 }
 
 std::vector<std::string> lines_of(const std::string& text) {

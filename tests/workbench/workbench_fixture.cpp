@@ -59,7 +59,7 @@ Bytes make_image(int version, std::initializer_list<FieldValue> fields, size_t s
 }
 
 ProgramRun run_workbench(const std::vector<std::string>& args, bool headless, const std::string& lang,
-                         const std::string& stdout_file) {
+                         const std::string& stdout_file, const std::string& redirections) {
     char out_name[] = "/tmp/vaxo-wb-out-XXXXXX";
     char err_name[] = "/tmp/vaxo-wb-err-XXXXXX";
     close(mkstemp(out_name));
@@ -70,6 +70,7 @@ ProgramRun run_workbench(const std::vector<std::string>& args, bool headless, co
     command += shell_quote(VAXO_WORKBENCH_EXE);
     for (const std::string& arg : args) command += " " + shell_quote(arg);
     command += " >" + shell_quote(stdout_file.empty() ? out_name : stdout_file) + " 2>" + err_name;
+    if (!redirections.empty()) command += " " + redirections;
     ProgramRun run;
     const int raw = std::system(command.c_str());
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;

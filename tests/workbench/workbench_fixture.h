@@ -51,8 +51,11 @@ struct ProgramRun {
 // (LANG; LANGUAGE, LC_ALL and LC_MESSAGES are cleared), English by default.
 // With `stdout_file` the results go there instead of into ProgramRun::out
 // (/dev/full for a disk that is full).
+// `redirections` go after the capturing ones, e.g. ">&-" to start it
+// without a standard output.
 ProgramRun run_workbench(const std::vector<std::string>& args, bool headless = true,
-                         const std::string& lang = "C.UTF-8", const std::string& stdout_file = "");
+                         const std::string& lang = "C.UTF-8", const std::string& stdout_file = "",
+                         const std::string& redirections = "");
 
 // The first line of a text, without its line break.
 std::string first_line(const std::string& text);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sys/stat.h>
 
 #include <wx/listbox.h>
 
@@ -54,6 +55,31 @@ TEST_F(WindowTest, CloseAnswersDiscardAndSaveBothEndTheWindowAndSaveWritesTheJob
         EXPECT_EQ(std::ifstream(job).good(), c.job_written);
         std::remove(job.c_str());
     }
+}
+
+// A job's file name is bytes: one that is not UTF-8 (taken from the command
+// line) is saved to again by Ctrl+S without a question, and shows, escaped,
+// in the title and in an error about it.
+TEST_F(WindowTest, AJobNamedInAnotherEncodingIsSavedThereAndShowsItsName) {
+    open();
+    frame_->new_element();
+    const std::string job = scratch("\xff\xfe caf\xe9.vxjob");
+    std::string error;
+    ASSERT_TRUE(frame_->save_job(job, error)) << error;
+    EXPECT_TRUE(frame_->GetTitle().EndsWith("\\377\\376 caf\\351.vxjob")) << frame_->GetTitle();
+    frame_->new_element();
+    focus(frame_);
+    simulate_key('s', wxMOD_CONTROL);
+    ASSERT_TRUE(pump_until([&] { return !frame_->has_unsaved_changes() || !file_questions.empty(); }));
+    EXPECT_TRUE(file_questions.empty()) << "Ctrl+S asked for a file the job has";
+    EXPECT_NE(slurp(job).find("elements=2"), std::string::npos);
+
+    ::chmod(job.c_str(), 0444);
+    frame_->new_element();
+    simulate_key('s', wxMOD_CONTROL);
+    ASSERT_TRUE(pump_until([&] { return !errors.empty(); })) << "a failed save said nothing";
+    EXPECT_NE(errors[0].Find("caf\\351.vxjob: is read-only"), wxNOT_FOUND) << errors[0];
+    std::remove(job.c_str());
 }
 
 TEST_F(WindowTest, NothingUnsavedClosesWithoutAQuestion) {

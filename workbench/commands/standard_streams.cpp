@@ -55,10 +55,27 @@ private:
 
 int duplicate(int fd) { return ::fcntl(fd, F_DUPFD_CLOEXEC, 3); }
 
+bool g_output_closed = false;
+
 }  // namespace
 
+void StandardStreams::claim_closed_descriptors() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        if (fd == 1) g_output_closed = true;
+        // The lowest free number is this one: the others below it are open.
+        const int null_fd = ::open("/dev/null", O_RDWR);
+        if (null_fd >= 0 && null_fd != fd) {
+            ::dup2(null_fd, fd);
+            ::close(null_fd);
+        }
+    }
+}
+
+bool StandardStreams::output_was_closed() { return g_output_closed; }
+
 struct StandardStreams::Impl {
-    DescriptorBuffer out_buffer{duplicate(1)};
+    DescriptorBuffer out_buffer{g_output_closed ? -1 : duplicate(1)};
     DescriptorBuffer err_buffer{duplicate(2)};
     std::ostream out{&out_buffer};
     std::ostream err{&err_buffer};

@@ -14,6 +14,15 @@
 
 class StandardStreams {
 public:
+    // Called first, before anything opens a file or the display: each of
+    // descriptors 0 to 2 the program was started without is opened onto
+    // /dev/null, so that no file or connection takes its number (where a
+    // plug-in's prints, or the results, would reach it). Results for a
+    // standard output that was closed still fail, as their writes would have.
+    static void claim_closed_descriptors();
+    // True when descriptor 1 was closed at the start.
+    static bool output_was_closed();
+
     StandardStreams();
     ~StandardStreams();
     StandardStreams(const StandardStreams&) = delete;

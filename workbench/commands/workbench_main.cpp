@@ -59,13 +59,15 @@ bool start_wx(const Options& options, const CommandInfo& command, char* program)
 }  // namespace
 
 int workbench_main(int argc, char** argv) {
+    StandardStreams::claim_closed_descriptors();
     // The plug-in widens serial texts with the C library's multibyte
     // conversion; GTK would set the locale too, headless runs must match.
     std::setlocale(LC_CTYPE, "");
     Options options;
     switch (parse_command_line(argc, argv, options)) {
         case CommandLine::done:
-            if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+            if (StandardStreams::output_was_closed()) errno = EBADF;
+            else if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
             std::fprintf(stderr, "vaxo-workbench: cannot write to standard output: %s\n", std::strerror(errno));
             return 1;
         case CommandLine::bad: return 2;

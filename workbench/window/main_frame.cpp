@@ -346,7 +346,7 @@ void MainFrame::refresh_views() {
     }
     refresh_packet(decoded);
     const std::string& path = job_->path();
-    SetTitle(wxString("vaxo-workbench") + (path.empty() ? "" : " - " + wxString::FromUTF8(path)) +
+    SetTitle(wxString("vaxo-workbench") + (path.empty() ? "" : " - " + shown_bytes(path)) +
              (has_unsaved_changes() ? " *" : ""));
     const size_t elements = host_.elements().size(), controllers = host_.controllers().size();
     SetStatusText(with_values(wxPLURAL("%1 element", "%1 elements", elements), {wxString::Format("%zu", elements)}) +
@@ -404,14 +404,14 @@ void MainFrame::after_panel_change() {
 void MainFrame::new_job() {
     std::string error;
     if (!job_->start_new(_("Element").utf8_string() + " 1", error))
-        SetStatusText(wxString::FromUTF8(error));
+        SetStatusText(shown_bytes(error));
 }
 
 Element* MainFrame::new_element() {
     std::string error;
     const std::string name = _("Element").utf8_string() + " " + std::to_string(job_->take_number());
     Element* element = job_->new_element(name, error);
-    if (!element) SetStatusText(wxString::FromUTF8(error));
+    if (!element) SetStatusText(shown_bytes(error));
     return element;
 }
 
@@ -421,7 +421,7 @@ Element* MainFrame::duplicate_element() {
     std::string error;
     const wxString name = with_values(_("%1 copy"), {wxString::FromUTF8(original->name)});
     Element* copy = job_->duplicate_shown(name.utf8_string(), error);
-    if (!copy) SetStatusText(wxString::FromUTF8(error));
+    if (!copy) SetStatusText(shown_bytes(error));
     return copy;
 }
 
@@ -588,17 +588,19 @@ bool MainFrame::settle_unsaved_changes(const wxString& action) {
 
 // Saves to the job's file, or asks for one; false when nothing was saved.
 bool MainFrame::save_or_save_as() {
-    wxString path = wxString::FromUTF8(job_->path());
-    if (path.empty()) path = dialogs_.choose_file(this, _("Save job"), job_wildcard(), "job.vxjob", true);
+    // The job's own path as bytes: it need not be UTF-8.
+    std::string path = job_->path();
+    if (path.empty())
+        path = chosen_path(dialogs_.choose_file(this, _("Save job"), job_wildcard(), "job.vxjob", true));
     if (path.empty()) return false;
     std::string error;
-    if (save_job(path.utf8_string(), error)) return true;
+    if (save_job(path, error)) return true;
     report_error(error, _("Cannot save"), false);
     return false;
 }
 
 void MainFrame::report_error(const std::string& error, const wxString& title, bool nothing_changed) {
-    wxString message = wxString::FromUTF8(error);
+    wxString message = shown_bytes(error);
     if (nothing_changed) message += "\n\n" + _("Nothing was changed.");
     dialogs_.show_error(this, message, title);
 }
@@ -671,7 +673,7 @@ void MainFrame::OnOpen(wxCommandEvent&) {
     const wxString path = dialogs_.choose_file(this, _("Open job"), job_wildcard(), "", false);
     if (path.empty()) return;
     std::string error;
-    if (!open_job(path.utf8_string(), error)) report_error(error, _("Cannot open the job"), true);
+    if (!open_job(chosen_path(path), error)) report_error(error, _("Cannot open the job"), true);
 }
 
 void MainFrame::OnSave(wxCommandEvent&) {
@@ -684,7 +686,7 @@ void MainFrame::OnSaveAs(wxCommandEvent&) {
     const wxString path = dialogs_.choose_file(this, _("Save job"), job_wildcard(), "job.vxjob", true);
     if (path.empty()) return;
     std::string error;
-    if (!save_job(path.utf8_string(), error)) report_error(error, _("Cannot save"), false);
+    if (!save_job(chosen_path(path), error)) report_error(error, _("Cannot save"), false);
 }
 
 void MainFrame::OnImportImage(wxCommandEvent&) {
@@ -692,7 +694,7 @@ void MainFrame::OnImportImage(wxCommandEvent&) {
     const wxString path = dialogs_.choose_file(this, _("Import element image"), image_wildcard(), "", false);
     if (path.empty()) return;
     std::string error;
-    if (!import_image(path.utf8_string(), error)) report_error(error, _("Cannot import the image"), true);
+    if (!import_image(chosen_path(path), error)) report_error(error, _("Cannot import the image"), true);
 }
 
 void MainFrame::OnExportImage(wxCommandEvent&) {
@@ -703,7 +705,7 @@ void MainFrame::OnExportImage(wxCommandEvent&) {
                                                wxString::FromUTF8(selected->name) + ".vxel", true);
     if (path.empty()) return;
     std::string error;
-    if (!export_image(path.utf8_string(), error)) report_error(error, _("Cannot export the image"), false);
+    if (!export_image(chosen_path(path), error)) report_error(error, _("Cannot export the image"), false);
 }
 
 void MainFrame::OnExportRunPicture(wxCommandEvent&) {
@@ -711,7 +713,7 @@ void MainFrame::OnExportRunPicture(wxCommandEvent&) {
                                                _("Pictures (*.png;*.svg)|*.png;*.svg|All files|*"), "job-run.png", true);
     if (path.empty()) return;
     std::string error;
-    if (!export_run_picture(path.utf8_string(), error)) report_error(error, _("Cannot export the picture"), false);
+    if (!export_run_picture(chosen_path(path), error)) report_error(error, _("Cannot export the picture"), false);
 }
 
 void MainFrame::OnLoadControllers(wxCommandEvent&) {
@@ -721,7 +723,7 @@ void MainFrame::OnLoadControllers(wxCommandEvent&) {
                                                _("Controller sets (*.ini)|*.ini|All files|*"), "", false);
     if (path.empty()) return;
     std::string error;
-    if (!load_controllers(path.utf8_string(), error)) report_error(error, _("Cannot load the controllers"), true);
+    if (!load_controllers(chosen_path(path), error)) report_error(error, _("Cannot load the controllers"), true);
 }
 
 void MainFrame::OnQuit(wxCommandEvent&) { Close(); }
