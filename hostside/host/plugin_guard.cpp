@@ -71,5 +71,7 @@ PluginActivity::PluginActivity(const char* what) : outer_(g_activity) { g_activi
 
 PluginActivity::~PluginActivity() {
     g_activity = outer_;
-    if (g_message_fd >= 0) restore_process();
+    // Once, when the outermost ends: four system calls per export call made
+    // opening or closing a job of many elements cost hundreds of thousands.
+    if (g_message_fd >= 0 && !outer_) restore_process();
 }

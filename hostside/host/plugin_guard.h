@@ -6,7 +6,9 @@
 //     the process ends with status 1, not with the plug-in's status;
 //   - after each one the working directory is the host's again, and
 //     descriptors 0 to 2 are open again (a closed one is reopened, so that
-//     no file the host opens later takes its number).
+//     no file the host opens later takes its number). Activities nest: a
+//     batch of calls with no file work of the host's between them (a job's
+//     elements made or deleted) is one activity, restored once at its end.
 // Without the call (the validator, which judges such changes itself) an
 // activity does nothing.
 #pragma once

@@ -8,6 +8,7 @@
 #include "hostside/formats/image_file.h"
 #include "hostside/formats/input_file.h"
 #include "hostside/formats/output_file.h"
+#include "hostside/host/plugin_guard.h"
 #include "hostside/job/job_steps.h"
 
 namespace {
@@ -184,6 +185,7 @@ Job JobModel::job() const {
     Job job;
     job.controllers = controllers();
     job.elements.reserve(elements().size());
+    const PluginActivity batch("while saving a job");  // the process restored once, not per call
     for (const auto& element : elements()) job.elements.push_back({element->name, host_.save(*element)});
     return job;
 }
@@ -291,6 +293,7 @@ bool JobModel::replace(const Job& job, std::string& error) {
 }
 
 bool JobModel::rebuild(const Job& job, const std::vector<uint64_t>& ids, long shown, std::string& error) {
+    const PluginActivity batch("while opening a job");  // the process restored once, not per call
     clear_elements();
     // The panel's sections follow the capabilities reported before it is
     // built, so a new controller set needs a new panel.
@@ -314,6 +317,7 @@ void JobModel::clear_elements() {
     host_.select(nullptr);
     seen_ = nullptr;
     shown_row_ = -1;
+    const PluginActivity batch("while closing a job");  // the process restored once, not per call
     while (!elements().empty()) host_.delete_element(elements().back().get());
     ids_.clear();
 }
