@@ -7,6 +7,7 @@
 #include <vaxo/output_flags.h>
 #include <vaxo/vaxo_exports.h>
 #include "hostside/formats/input_file.h"
+#include "hostside/formats/message_text.h"
 #include "hostside/formats/output_names.h"
 
 namespace {
@@ -40,7 +41,7 @@ using Problem = std::string;  // empty: fine
 
 Problem read_index(const std::string& value, ControllerConfig& config) {
     if (value.size() != 1 || value[0] < '0' || value[0] >= '0' + kControllerCount)
-        return "index '" + value + "' is not 0..8";
+        return message_text(_("index '%1' is not 0..8"), {value});
     config.controller_index = static_cast<uint8_t>(value[0] - '0');
     return {};
 }
@@ -48,7 +49,7 @@ Problem read_index(const std::string& value, ControllerConfig& config) {
 Problem read_outputs(const std::string& value, ControllerConfig& config) {
     for (const std::string& name : split(value)) {
         const OutputName* row = find_output(name);
-        if (!row) return "unknown output name '" + name + "'";
+        if (!row) return message_text(_("unknown output name '%1'"), {name});
         config.capability_flags |= row->flag;
     }
     return {};
@@ -59,11 +60,11 @@ Problem read_occupied(const std::string& value, ControllerConfig& config) {
     for (const std::string& entry : split(value)) {
         const size_t colon = entry.find(':');
         const OutputName* row = find_output(entry.substr(0, colon));
-        if (!row) return "unknown output name '" + entry.substr(0, colon) + "'";
+        if (!row) return message_text(_("unknown output name '%1'"), {entry.substr(0, colon)});
         uint32_t mask = 0;
         if (colon == std::string::npos || !parse_mask(entry.substr(colon + 1), mask))
-            return "entry '" + entry + "' is not OUTPUT:MASK with a 32-bit mask";
-        if (count == kOccupiedEntries) return "more than 12 occupied entries";
+            return message_text(_("entry '%1' is not OUTPUT:MASK with a 32-bit mask"), {entry});
+        if (count == kOccupiedEntries) return message_text(_("more than 12 occupied entries"));
         config.occupied_output[count] = row->flag;
         config.occupied_bits[count] = mask;
         ++count;
@@ -82,7 +83,7 @@ const struct {
 
 bool read_entry(const IniDocument& document, const IniGroup& group, const IniEntry& entry, ControllerConfig& config,
                 std::string& error) {
-    Problem problem = "unknown key (index, outputs, occupied)";
+    Problem problem = message_text(_("unknown key (index, outputs, occupied)"));
     for (const auto& key : kControllerKeys)
         if (entry.key == key.key) problem = key.read(entry.value, config);
     if (problem.empty()) return true;
@@ -98,7 +99,7 @@ bool read_one(const IniDocument& document, const IniGroup& group, size_t label_a
     for (const IniEntry& entry : group.entries)
         if (!read_entry(document, group, entry, out.config, error)) return false;
     if (!group.find("index")) {
-        error = ini_place(document, group) + ": no index";
+        error = message_text(_("%1: no index"), {ini_place(document, group)});
         return false;
     }
     return true;
@@ -155,9 +156,9 @@ bool read_controllers(const IniDocument& document, const std::vector<const IniGr
         if (!read_one(document, *group, label_at, controller, error)) return false;
         const int index = controller.config.controller_index;
         if (user[index]) {
-            error = ini_place(document, *group, group->find("index")) + ": index " + std::to_string(index) +
-                    " is already used by [" + user[index]->name + "] (line " + std::to_string(user[index]->line) +
-                    ")";
+            error = message_text(_("%1: index %2 is already used by [%3] (line %4)"),
+                                 {ini_place(document, *group, group->find("index")), std::to_string(index),
+                                  user[index]->name, std::to_string(user[index]->line)});
             return false;
         }
         user[index] = group;
@@ -169,7 +170,7 @@ bool read_controllers(const IniDocument& document, const std::vector<const IniGr
 
 bool load_controller_file(const std::string& path, ControllerSet& set, std::string& error) {
     std::string text;
-    return read_regular_file(path, kTextFileLimit, "a controller set", text, error) &&
+    return read_regular_file(path, kTextFileLimit, wxTRANSLATE("a controller set"), text, error) &&
            parse_controller_text(text, path, set, error);
 }
 
@@ -182,7 +183,7 @@ bool parse_controller_text(const std::string& text, const std::string& path, Con
     };
     if (!parse_ini(text, path, document, error, checks)) return false;
     if (document.groups.empty()) {
-        error = path + ": no controller groups (an empty controller set is an error)";
+        error = message_text(_("%1: no controller groups (an empty controller set is an error)"), {path});
         return false;
     }
     std::vector<const IniGroup*> groups;

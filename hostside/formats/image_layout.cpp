@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "hostside/formats/message_text.h"
+
 const ImageFieldLayout kImageLayout[] = {
     {"version", 0, 2, 1, 1, FieldKind::number, true},
     {"length", 2, 2, 1, 1, FieldKind::number, false},
@@ -73,14 +75,15 @@ uint32_t minimum_image_length(int version) {
 }
 
 std::string check_image_size(const std::vector<uint8_t>& bytes) {
-    if (bytes.size() < 2) return std::to_string(bytes.size()) + " bytes, too short to hold a version";
+    if (bytes.size() < 2) return message_text(_("%1 bytes, too short to hold a version"), {std::to_string(bytes.size())});
     if (bytes.size() > kImageSize)
-        return std::to_string(bytes.size()) + " bytes, an image holds at most " + std::to_string(kImageSize);
+        return message_text(_("%1 bytes, an image holds at most %2"),
+                            {std::to_string(bytes.size()), std::to_string(kImageSize)});
     const int version = static_cast<int16_t>(read_be(bytes.data(), 2));
     const uint32_t needed = minimum_image_length(version);
     if (bytes.size() < needed)
-        return std::to_string(bytes.size()) + " bytes, a version " + std::to_string(version) + " image needs " +
-               std::to_string(needed);
+        return message_text(_("%1 bytes, a version %2 image needs %3"),
+                            {std::to_string(bytes.size()), std::to_string(version), std::to_string(needed)});
     return {};
 }
 

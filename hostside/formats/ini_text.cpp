@@ -5,6 +5,8 @@
 #include <unordered_map>
 #include <fmt/format.h>
 
+#include "hostside/formats/message_text.h"
+
 namespace {
 
 constexpr size_t kShownText = 60;  // bytes of an offending line quoted in a message
@@ -116,12 +118,13 @@ bool is_comment_or_nothing(std::string_view rest) {
 bool LineParser::line(int number, std::string_view raw) {
     if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
     if (raw.size() > kIniMaxLine)
-        return fail(number, fmt::format("line longer than {} bytes", kIniMaxLine), raw);
-    if (raw.find('\0') != std::string_view::npos) return fail(number, "NUL byte (not a text file)", raw);
+        return fail(number, message_text(_("line longer than %1 bytes"), {std::to_string(kIniMaxLine)}), raw);
+    if (raw.find('\0') != std::string_view::npos) return fail(number, message_text(_("NUL byte (not a text file)")), raw);
     size_t bad_at = 0;
     if (!is_utf8(raw, &bad_at))
-        return fail(number, fmt::format("not UTF-8 text (byte 0x{:02X} at column {})",
-                                        static_cast<unsigned char>(raw[bad_at]), bad_at + 1),
+        return fail(number, message_text(_("not UTF-8 text (byte 0x%1 at column %2)"),
+                                         {fmt::format("{:02X}", static_cast<unsigned char>(raw[bad_at])),
+                                          std::to_string(bad_at + 1)}),
                     raw);
     const std::string_view text = trimmed(raw);
     if (text.empty() || text.front() == '#' || text.front() == ';') return true;
@@ -131,13 +134,14 @@ bool LineParser::line(int number, std::string_view raw) {
 
 bool LineParser::group(int number, std::string_view text) {
     const size_t close = text.find(']');
-    if (close == std::string_view::npos) return fail(number, "group header without ']'", text, false);
+    if (close == std::string_view::npos) return fail(number, message_text(_("group header without ']'")), text, false);
     const std::string_view name = trimmed(text.substr(1, close - 1));
-    if (name.empty()) return fail(number, "group without a name", text, false);
-    if (!is_comment_or_nothing(text.substr(close + 1))) return fail(number, "text after the group header", text, false);
+    if (name.empty()) return fail(number, message_text(_("group without a name")), text, false);
+    if (!is_comment_or_nothing(text.substr(close + 1))) return fail(number, message_text(_("text after the group header")), text, false);
     const auto [earlier, added] = group_index_.emplace(lower_letters(name), document_.groups.size());
     if (!added)
-        return fail(number, fmt::format("group repeated (first on line {})", document_.groups[earlier->second].line),
+        return fail(number, message_text(_("group repeated (first on line %1)"),
+                                         {std::to_string(document_.groups[earlier->second].line)}),
                     text, false);
     if (checks_.group && !document_.groups.empty() && !checks_.group(document_, document_.groups.back(), error_))
         return false;
@@ -148,22 +152,22 @@ bool LineParser::group(int number, std::string_view text) {
 bool LineParser::entry(int number, std::string_view text) {
     line_ = text;
     const size_t equals = text.find('=');
-    if (equals == std::string_view::npos) return fail(number, "neither a [group] nor a key = value line", text);
+    if (equals == std::string_view::npos) return fail(number, message_text(_("neither a [group] nor a key = value line")), text);
     const std::string_view key = trimmed(text.substr(0, equals));
-    if (key.empty()) return fail(number, "no key before '='", text);
+    if (key.empty()) return fail(number, message_text(_("no key before '='")), text);
     if (!std::all_of(key.begin(), key.end(), is_key_char))
-        return fail(number, "a key is letters, digits, '_', '-' and '.'", text);
-    if (document_.groups.empty()) return fail(number, "key before the first [group]", text);
+        return fail(number, message_text(_("a key is letters, digits, '_', '-' and '.'")), text);
+    if (document_.groups.empty()) return fail(number, message_text(_("key before the first [group]")), text);
     IniGroup& group = document_.groups.back();
     const auto [earlier, added] = group.key_index.emplace(lower_letters(key), group.entries.size());
     if (!added)
-        return fail(number, fmt::format("key repeated (first on line {})", group.entries[earlier->second].line), text);
+        return fail(number, message_text(_("key repeated (first on line %1)"), {std::to_string(group.entries[earlier->second].line)}), text);
 
     std::string_view rest = trimmed(text.substr(equals + 1));
     std::string value;
     if (!rest.empty() && rest.front() == '"') {
         if (!quoted(number, rest, value, rest)) return false;
-        if (!is_comment_or_nothing(rest)) return fail(number, "text after the closing quote", text);
+        if (!is_comment_or_nothing(rest)) return fail(number, message_text(_("text after the closing quote")), text);
     } else {
         const size_t end = comment_start(rest);
         value = trimmed(rest.substr(0, end));
@@ -190,10 +194,10 @@ bool LineParser::quoted(int number, std::string_view text, std::string& value, s
             case 'n': value += '\n'; break;
             case 'r': value += '\r'; break;
             case 't': value += '\t'; break;
-            default: return fail(number, fmt::format("unknown escape '\\{}' in a quoted value", text[i]), line_);
+            default: return fail(number, message_text(_("unknown escape '\\%1' in a quoted value"), {std::string(1, text[i])}), line_);
         }
     }
-    return fail(number, "quoted value without its closing quote", line_);
+    return fail(number, message_text(_("quoted value without its closing quote")), line_);
 }
 
 }  // namespace

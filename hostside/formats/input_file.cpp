@@ -7,23 +7,27 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "hostside/formats/message_text.h"
+
 namespace {
 
 std::string system_error(const std::string& path, const char* what, int code) {
-    if (code == ENOENT) return path + ": no such file";
-    return path + ": " + what + ": " + std::strerror(code);
+    if (code == ENOENT) return message_text(_("%1: no such file"), {path});
+    return message_text(wxString("%1: %2: %3"), {path, message_text(wxGetTranslation(what)), std::strerror(code)});
 }
 
 bool refuse_if_not_regular(const std::string& path, const struct stat& info, std::string& error) {
     if (S_ISREG(info.st_mode)) return true;
-    error = path + ": is " + file_kind(info.st_mode) + (S_ISDIR(info.st_mode) ? ", not a file" : ", not a regular file");
+    error = message_text(S_ISDIR(info.st_mode) ? _("%1: is %2, not a file") : _("%1: is %2, not a regular file"),
+                         {path, file_kind(info.st_mode)});
     return false;
 }
 
 bool refuse_if_too_big(const std::string& path, uint64_t size, size_t max_size, const char* what,
                        std::string& error) {
     if (size <= max_size) return true;
-    error = path + ": is " + std::to_string(size) + " bytes; " + what + " holds at most " + std::to_string(max_size);
+    error = message_text(_("%1: is %2 bytes; %3 holds at most %4"),
+                         {path, std::to_string(size), message_text(wxGetTranslation(what)), std::to_string(max_size)});
     return false;
 }
 
@@ -46,14 +50,14 @@ struct UnclearedBuffer {
 
 }  // namespace
 
-const char* file_kind(unsigned mode) {
-    if (S_ISREG(mode)) return "a regular file";
-    if (S_ISDIR(mode)) return "a directory";
-    if (S_ISFIFO(mode)) return "a FIFO (named pipe)";
-    if (S_ISCHR(mode)) return "a character device";
-    if (S_ISBLK(mode)) return "a block device";
-    if (S_ISSOCK(mode)) return "a socket";
-    return "not a regular file";
+std::string file_kind(unsigned mode) {
+    if (S_ISREG(mode)) return message_text(_("a regular file"));
+    if (S_ISDIR(mode)) return message_text(_("a directory"));
+    if (S_ISFIFO(mode)) return message_text(_("a FIFO (named pipe)"));
+    if (S_ISCHR(mode)) return message_text(_("a character device"));
+    if (S_ISBLK(mode)) return message_text(_("a block device"));
+    if (S_ISSOCK(mode)) return message_text(_("a socket"));
+    return message_text(_("not a regular file"));
 }
 
 namespace {
@@ -66,19 +70,19 @@ bool read_into(const std::string& path, size_t max_size, const char* what, Buffe
     // block and opening a device can have effects of its own.
     struct stat info;
     if (::stat(path.c_str(), &info) != 0) {
-        error = system_error(path, "cannot read", errno);
+        error = system_error(path, wxTRANSLATE("cannot read"), errno);
         return false;
     }
     if (!refuse_if_not_regular(path, info, error) || !refuse_if_too_big(path, info.st_size, max_size, what, error))
         return false;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
-        error = system_error(path, "cannot open", errno);
+        error = system_error(path, wxTRANSLATE("cannot open"), errno);
         return false;
     }
     // It may have been replaced since: the open file is what counts.
     bool ok = ::fstat(fd, &info) == 0;
-    if (!ok) error = system_error(path, "cannot read", errno);
+    if (!ok) error = system_error(path, wxTRANSLATE("cannot read"), errno);
     ok = ok && refuse_if_not_regular(path, info, error) && refuse_if_too_big(path, info.st_size, max_size, what, error);
     Buffer read;
     if (ok) {
@@ -89,8 +93,8 @@ bool read_into(const std::string& path, size_t max_size, const char* what, Buffe
         while (ok) {
             if (used == read.size()) {
                 if (read.size() > max_size) {
-                    error = path + ": holds more than " + std::to_string(max_size) + " bytes; " + what +
-                            " holds at most " + std::to_string(max_size);
+                    error = message_text(_("%1: holds more than %2 bytes; %3 holds at most %2"),
+                                         {path, std::to_string(max_size), message_text(wxGetTranslation(what))});
                     ok = false;
                     break;
                 }
@@ -99,7 +103,7 @@ bool read_into(const std::string& path, size_t max_size, const char* what, Buffe
             const ssize_t n = ::read(fd, &read[used], read.size() - used);
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) {
-                error = system_error(path, "read error", errno);
+                error = system_error(path, wxTRANSLATE("read error"), errno);
                 ok = false;
             }
             if (n <= 0) break;

@@ -35,4 +35,4 @@ bool read_regular_file(const std::string& path, size_t max_size, const char* wha
 
 // What a file that is not a regular one is, for messages: "a directory",
 // "a FIFO (named pipe)", "a character device", ...; `mode` as stat gives it.
-const char* file_kind(unsigned mode);
+std::string file_kind(unsigned mode);

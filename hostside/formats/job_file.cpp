@@ -9,6 +9,7 @@
 #include "hostside/formats/image_layout.h"
 #include "hostside/formats/ini_text.h"
 #include "hostside/formats/input_file.h"
+#include "hostside/formats/message_text.h"
 #include "hostside/formats/output_file.h"
 
 namespace {
@@ -91,7 +92,7 @@ bool known_key(const IniDocument& document, const IniGroup& group, const IniEntr
                std::initializer_list<const char*> keys, std::string& error) {
     for (const char* key : keys)
         if (entry.key == key) return true;
-    error = ini_place(document, group, &entry) + ": unknown key";
+    error = message_text(_("%1: unknown key"), {ini_place(document, group, &entry)});
     return false;
 }
 
@@ -101,7 +102,7 @@ bool exact_keys(const IniDocument& document, const IniGroup& group, std::initial
         if (!known_key(document, group, entry, keys, error)) return false;
     for (const char* key : keys) {
         if (!group.find(key)) {
-            error = ini_place(document, group) + ": no " + key;
+            error = message_text(_("%1: no %2"), {ini_place(document, group), key});
             return false;
         }
     }
@@ -119,12 +120,12 @@ bool read_element(const IniDocument& document, const IniGroup& group, JobElement
     element.name = group.find("name")->value;
     const IniEntry& image = *group.find("image");
     if (!from_hex(image.value, element.image)) {
-        error = ini_place(document, group, &image) + ": image is not hexadecimal";
+        error = message_text(_("%1: image is not hexadecimal"), {ini_place(document, group, &image)});
         return false;
     }
     const std::string problem = check_image_size(element.image);
     if (!problem.empty()) {
-        error = ini_place(document, group, &image) + ": image is not a saved image: " + problem;
+        error = message_text(_("%1: image is not a saved image: %2"), {ini_place(document, group, &image), problem});
         return false;
     }
     return true;
@@ -143,8 +144,10 @@ bool read_body(const IniDocument& document, size_t count, Job& job, std::string&
         const IniGroup& group = groups[at];
         const std::string expected = kElementsPrefix + std::to_string(job.elements.size() + 1);
         if (group.name != expected) {
-            error = ini_place(document, group) + ": expected [" + expected + "] here" +
-                    (starts_with(group.name, kControllersPrefix) ? " (controllers come before the elements)" : "");
+            error = starts_with(group.name, kControllersPrefix)
+                        ? message_text(_("%1: expected [%2] here (controllers come before the elements)"),
+                                       {ini_place(document, group), expected})
+                        : message_text(_("%1: expected [%2] here"), {ini_place(document, group), expected});
             return false;
         }
         JobElement element;
@@ -152,8 +155,9 @@ bool read_body(const IniDocument& document, size_t count, Job& job, std::string&
         job.elements.push_back(std::move(element));
     }
     if (job.elements.size() != count) {
-        error = ini_place(document, groups[0], groups[0].find("elements")) + ": promises " + std::to_string(count) +
-                " elements, the file holds " + std::to_string(job.elements.size());
+        error = message_text(_("%1: promises %2 elements, the file holds %3"),
+                             {ini_place(document, groups[0], groups[0].find("elements")), std::to_string(count),
+                              std::to_string(job.elements.size())});
         return false;
     }
     if (controllers.empty()) {
@@ -164,7 +168,7 @@ bool read_body(const IniDocument& document, size_t count, Job& job, std::string&
 }
 
 bool not_a_job(const std::string& path, std::string& error) {
-    error = path + ": not a workbench job (it does not start with [job] format=" + kFormatName + ")";
+    error = message_text(_("%1: not a workbench job (it does not start with [job] format=%2)"), {path, kFormatName});
     return false;
 }
 
@@ -174,13 +178,13 @@ bool read_head(const IniDocument& document, const IniGroup& head, size_t& count,
         return not_a_job(document.file, error);
     if (!exact_keys(document, head, kHeadKeys, error)) return false;
     if (head.find("version")->value != kFormatVersion) {
-        error = ini_place(document, head, head.find("version")) + ": job format version '" +
-                head.find("version")->value + "' is not supported (this workbench reads version 1)";
+        error = message_text(_("%1: job format version '%2' is not supported (this workbench reads version 1)"),
+                             {ini_place(document, head, head.find("version")), head.find("version")->value});
         return false;
     }
     if (!read_count(head.find("elements")->value, count)) {
-        error = ini_place(document, head, head.find("elements")) + ": '" + head.find("elements")->value +
-                "' is not a count";
+        error = message_text(_("%1: '%2' is not a count"),
+                             {ini_place(document, head, head.find("elements")), head.find("elements")->value});
         return false;
     }
     return true;
@@ -211,7 +215,7 @@ bool check_closed_group(const IniDocument& document, const IniGroup& group, std:
 }
 
 bool incomplete(const std::string& path, std::string& error) {
-    error = path + ": the job is incomplete (cut short?): it does not end with [end] complete=yes";
+    error = message_text(_("%1: the job is incomplete (cut short?): it does not end with [end] complete=yes"), {path});
     return false;
 }
 
@@ -372,11 +376,11 @@ std::string job_text(const Job& job) {
 
 bool parse_job(std::string_view text, const std::string& path, Job& job, std::string& error, JobReader reader) {
     if (text.empty()) {
-        error = path + ": an empty file, not a workbench job";
+        error = message_text(_("%1: an empty file, not a workbench job"), {path});
         return false;
     }
     if (!starts_with(text, "[job]\n") && !starts_with(text, "[job]\r\n")) {
-        error = path + ": not a workbench job (it does not start with [job] format=" + kFormatName + ")";
+        error = message_text(_("%1: not a workbench job (it does not start with [job] format=%2)"), {path, kFormatName});
         return false;
     }
     // Whatever the writer writes ends with a line break: a file without one
@@ -397,8 +401,8 @@ bool parse_job(std::string_view text, const std::string& path, Job& job, std::st
     for (size_t i = 1; i < groups.size(); ++i) {
         if (groups[i].name != "end") continue;
         if (i + 1 < groups.size()) {
-            error = ini_place(document, groups[i + 1]) + ": a group after [end] (line " +
-                    std::to_string(groups[i].line) + "), which must be last";
+            error = message_text(_("%1: a group after [end] (line %2), which must be last"),
+                                 {ini_place(document, groups[i + 1]), std::to_string(groups[i].line)});
             return false;
         }
     }
@@ -413,7 +417,7 @@ bool parse_job(std::string_view text, const std::string& path, Job& job, std::st
 
 bool load_job(const std::string& path, Job& job, std::string& error) {
     FileBytes text;
-    return read_regular_file(path, kJobFileLimit, "a job", text, error) && parse_job(text.view(), path, job, error);
+    return read_regular_file(path, kJobFileLimit, wxTRANSLATE("a job"), text, error) && parse_job(text.view(), path, job, error);
 }
 
 bool save_job(const std::string& path, const Job& job, std::string& error) {

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "hostside/formats/input_file.h"
+#include "hostside/formats/message_text.h"
 
 namespace {
 
@@ -47,13 +48,13 @@ bool resolve_links(std::string path, std::string& target, std::string& error) {
         std::string link(PATH_MAX, '\0');
         const ssize_t n = ::readlink(path.c_str(), &link[0], link.size());
         if (n < 0) {
-            error = path + ": cannot read the symlink: " + std::strerror(errno);
+            error = message_text(_("%1: cannot read the symlink: %2"), {path, std::strerror(errno)});
             return false;
         }
         link.resize(static_cast<size_t>(n));
         path = link.front() == '/' ? link : folder_of(path) + "/" + link;
     }
-    error = path + ": too many levels of symlinks";
+    error = message_text(_("%1: too many levels of symlinks"), {path});
     return false;
 }
 
@@ -195,19 +196,19 @@ bool write_file_atomic(const std::string& path, std::string_view data, std::stri
     const std::string name = name_of(target);
     const int folder_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder_fd < 0) {
-        error = path + ": cannot create a temporary file in " + folder + ": " + std::strerror(errno);
+        error = message_text(_("%1: cannot create a temporary file in %2: %3"), {path, folder, std::strerror(errno)});
         return false;
     }
     struct stat info;
     const bool replacing = ::fstatat(folder_fd, name.c_str(), &info, 0) == 0;
     if (replacing && !S_ISREG(info.st_mode)) {
         ::close(folder_fd);
-        error = path + ": is " + std::string(file_kind(info.st_mode)) + ", not a regular file: nothing written";
+        error = message_text(_("%1: is %2, not a regular file: nothing written"), {path, file_kind(info.st_mode)});
         return false;
     }
     if (replacing && is_read_only(info)) {
         ::close(folder_fd);
-        error = path + ": is read-only: nothing written";
+        error = message_text(_("%1: is read-only: nothing written"), {path});
         return false;
     }
     const std::string prefix = temporary_prefix(name);
@@ -215,28 +216,28 @@ bool write_file_atomic(const std::string& path, std::string_view data, std::stri
     std::string named;
     const int fd = step_allowed(SaveStep::temporary_created) ? create_temporary(folder_fd, prefix, 0600, named) : -1;
     if (fd < 0) {
-        error = path + ": cannot create a temporary file in " + folder + ": " + std::strerror(errno);
+        error = message_text(_("%1: cannot create a temporary file in %2: %3"), {path, folder, std::strerror(errno)});
         ::close(folder_fd);
         return false;
     }
     std::string failure;
     auto fail = [&](const char* what) {
-        failure = std::string(what) + ": " + std::strerror(errno);
+        failure = message_text(wxGetTranslation(what)) + ": " + std::strerror(errno);
         return false;
     };
     // The owner too where that is allowed (only root may give a file away).
     if (replacing) (void)!::fchown(fd, info.st_uid, info.st_gid);
-    bool ok = (::fchmod(fd, mode) == 0 || fail("cannot set the permissions")) &&
-              ((write_all(fd, data) && step_allowed(SaveStep::written)) || fail("cannot write")) &&
-              ((::fsync(fd) == 0 && step_allowed(SaveStep::synced)) || fail("cannot flush it to the disk")) &&
+    bool ok = (::fchmod(fd, mode) == 0 || fail(wxTRANSLATE("cannot set the permissions"))) &&
+              ((write_all(fd, data) && step_allowed(SaveStep::written)) || fail(wxTRANSLATE("cannot write"))) &&
+              ((::fsync(fd) == 0 && step_allowed(SaveStep::synced)) || fail(wxTRANSLATE("cannot flush it to the disk"))) &&
               ((step_allowed(SaveStep::renamed) && put_in_place(fd, folder_fd, prefix, named, name)) ||
-               fail("cannot replace the file"));
+               fail(wxTRANSLATE("cannot replace the file")));
     // Closing drops the lock: only once the temporary name is gone.
     if (!ok && !named.empty()) ::unlinkat(folder_fd, named.c_str(), 0);
-    if (::close(fd) != 0 && ok) ok = fail("cannot write");
+    if (::close(fd) != 0 && ok) ok = fail(wxTRANSLATE("cannot write"));
     if (!ok) {
         ::close(folder_fd);
-        error = path + ": " + failure + " (nothing was replaced)";
+        error = message_text(_("%1: %2 (nothing was replaced)"), {path, failure});
         return false;
     }
     // The new file is in place; only its lasting through a power cut is open.
@@ -244,7 +245,8 @@ bool write_file_atomic(const std::string& path, std::string_view data, std::stri
     const int sync_errno = errno;
     ::close(folder_fd);
     if (!lasting) {
-        error = path + ": written, but the folder could not be flushed to the disk: " + std::strerror(sync_errno);
+        error = message_text(_("%1: written, but the folder could not be flushed to the disk: %2"),
+                             {path, std::strerror(sync_errno)});
         return false;
     }
     return true;

@@ -310,6 +310,34 @@ TEST(CommandLine, ABadControllerFileStopsTheCommandWithItsPlace) {
     EXPECT_EQ(run.err, "vaxo-workbench: " + ini + ":7: [Right] outputs: unknown output name 'OUT_DIGITAL64'\n");
 }
 
+// The file formats' messages are in the user's language; the place and the
+// bytes found stay as they are.
+TEST(CommandLine, BadFilesAreReportedInGerman) {
+    ScratchDir dir;
+    const std::string image = dir.write("p.img", make_image(7, {}));
+    const std::string ini = dir.write("set.ini", "[Left]\nindex = 0\ncolour = red\n");
+    const std::string job = dir.write("cut.job", "[job]\nformat=vaxo-workbench-job\nversion=1\nelements=0\n");
+    const std::string tiny = dir.write("tiny.img", Bytes{7});
+    struct Case {
+        std::vector<std::string> args;
+        std::string lang;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"--lang", "de", "--controllers", ini, "packet", image}, "C.UTF-8",
+         ini + ":3: [Left] colour: unbekannter Schlüssel (index, outputs, occupied)"},
+        {{"--lang", "de", "run", job}, "C.UTF-8",
+         job + ": der Auftrag ist unvollständig (abgeschnitten?): er endet nicht mit [end] complete=yes"},
+        {{"inspect", tiny}, "de_DE.UTF-8", tiny + ": kein gespeichertes Abbild: 1 Bytes, zu kurz für eine Version"},
+        {{"--lang", "de", "inspect", dir.file("none.img")}, "C.UTF-8", dir.file("none.img") + ": Datei nicht gefunden"},
+    };
+    for (const Case& c : cases) {
+        const ProgramRun run = run_workbench(c.args, true, c.lang);
+        EXPECT_EQ(run.status, 1) << c.message;
+        EXPECT_EQ(run.err, "vaxo-workbench: " + c.message + "\n");
+    }
+}
+
 TEST(CommandLine, AMissingCatalogIsNamedWithThoseThereAre) {
     const ProgramRun run = run_workbench({"--lang", "xx", "inspect", "x.img"});
     EXPECT_EQ(run.status, 2);
