@@ -1,5 +1,9 @@
 #include "bench/bench_support.h"
 
+#include <wx/app.h>
+#include <wx/init.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -87,4 +91,19 @@ int run_benchmarks(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
+}
+
+bool start_toolkit(char** argv) {
+    wxApp::SetInstance(new wxApp);
+    int wx_argc = 1;
+    if (!wxEntryStart(wx_argc, argv) || !wxTheApp->CallOnInit()) {
+        std::fprintf(stderr, "cannot initialise wxWidgets (is DISPLAY set?)\n");
+        return false;
+    }
+    return true;
+}
+
+void stop_toolkit() {
+    wxTheApp->OnExit();
+    wxEntryCleanup();
 }

@@ -31,6 +31,12 @@ bool smoke_run(int argc, char** argv);
 // counters "ours_bytes" and "floor_bytes" itself.
 void register_bytes_figure(const std::string& name, double goal, BenchBody body);
 
+// Starts the toolkit for the benchmarks that build windows. It sees only the
+// program's name; the other arguments are the benchmarks'. False, with a
+// message, where there is no display.
+bool start_toolkit(char** argv);
+void stop_toolkit();
+
 // Runs what was registered. `--smoke` runs every benchmark once (the test
 // that keeps them from rotting); other arguments go to Google Benchmark.
 int run_benchmarks(int argc, char** argv);

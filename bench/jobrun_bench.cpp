@@ -140,12 +140,7 @@ BenchBody tab_redraw(size_t count) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    wxApp::SetInstance(new wxApp);
-    int wx_argc = 1;
-    if (!wxEntryStart(wx_argc, argv) || !wxTheApp->CallOnInit()) {
-        std::fprintf(stderr, "cannot initialise wxWidgets (is DISPLAY set?)\n");
-        return 2;
-    }
+    if (!start_toolkit(argv)) return 2;
     // The smoke run keeps them working on a short job.
     const size_t count = smoke_run(argc, argv) ? 500 : 50000;
     const std::string path = job_file(count);
@@ -155,7 +150,6 @@ int main(int argc, char** argv) {
                     tab_redraw(smoke_run(argc, argv) ? 1000 : 50000), tab_redraw(500));
     const int result = run_benchmarks(argc, argv);
     std::remove(path.c_str());
-    wxTheApp->OnExit();
-    wxEntryCleanup();
+    stop_toolkit();
     return result;
 }

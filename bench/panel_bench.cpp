@@ -381,13 +381,7 @@ void bare_build(benchmark::State& state) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    wxApp::SetInstance(new wxApp);
-    // The toolkit sees only the program's name; the options are the benchmarks'.
-    int wx_argc = 1;
-    if (!wxEntryStart(wx_argc, argv) || !wxTheApp->CallOnInit()) {
-        std::fprintf(stderr, "cannot initialise wxWidgets (is DISPLAY set?)\n");
-        return 2;
-    }
+    if (!start_toolkit(argv)) return 2;
     register_events("bit click, full panel (25 sections)", 1.5, PanelSize::full, bit_click_cycle);
     register_events("bit click, 7 sections", 0, PanelSize::seven_sections, bit_click_cycle);
     register_events("bit click, 1 section", 0, PanelSize::one_section, bit_click_cycle);
@@ -399,7 +393,6 @@ int main(int argc, char** argv) {
     register_events("element switch, full panel", 1.5, PanelSize::full, element_switch_cycle);
     register_figure("full panel build", 1.5, panel_build, bare_build);
     const int result = run_benchmarks(argc, argv);
-    wxTheApp->OnExit();
-    wxEntryCleanup();
+    stop_toolkit();
     return result;
 }

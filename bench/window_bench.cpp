@@ -224,12 +224,7 @@ void window_memory(benchmark::State& state, size_t count) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    wxApp::SetInstance(new wxApp);
-    int wx_argc = 1;
-    if (!wxEntryStart(wx_argc, argv) || !wxTheApp->CallOnInit()) {
-        std::fprintf(stderr, "cannot initialise wxWidgets (is DISPLAY set?)\n");
-        return 2;
-    }
+    if (!start_toolkit(argv)) return 2;
     const bool smoke = smoke_run(argc, argv);
     const size_t big = smoke ? 2000 : 50000;
     const std::string n = std::to_string(big);
@@ -248,7 +243,6 @@ int main(int argc, char** argv) {
     register_bytes_figure("window: memory per element beyond the host side's + 1 KB, " + n + " elements", 1.0,
                           [big](benchmark::State& state) { window_memory(state, big); });
     const int result = run_benchmarks(argc, argv);
-    wxTheApp->OnExit();
-    wxEntryCleanup();
+    stop_toolkit();
     return result;
 }
