@@ -15,6 +15,7 @@
 #include <wx/init.h>
 #include <wx/log.h>
 
+#include "hostside/formats/write_all.h"
 #include "hostside/host/plugin_library.h"
 #include "validator/host_guards.h"
 #include "validator/process_state.h"
