@@ -163,8 +163,8 @@ std::string format_controllers(const ControllerSet& set) {
                "\n";
         // Blanks between the names let a narrow view wrap the line.
         std::string offered;
-        for (const OutputName& row : kOutputNames)
-            if (c.capability_flags & row.flag) offered += (offered.empty() ? "" : ", ") + std::string(row.name);
+        for (const OutputName* row : outputs_in(c.capability_flags))
+            offered += (offered.empty() ? "" : ", ") + std::string(row->name);
         out += label(offers) + (offered.empty() ? _("nothing").utf8_string() : offered) + "\n";
         for (int i = 0; i < kOccupiedEntries; ++i) {
             if (!c.occupied_output[i]) continue;
@@ -184,8 +184,7 @@ Json controllers_json(const ControllerSet& set) {
     for (const Controller& controller : set) {
         const ControllerConfig& c = controller.config;
         Json outputs = Json::array(), occupied = Json::array();
-        for (const OutputName& row : kOutputNames)
-            if (c.capability_flags & row.flag) outputs.push_back(row.name);
+        for (const OutputName* row : outputs_in(c.capability_flags)) outputs.push_back(row->name);
         for (int i = 0; i < kOccupiedEntries; ++i)
             if (c.occupied_output[i])
                 occupied.push_back({{"output", flag_names(c.occupied_output[i])}, {"bits", c.occupied_bits[i]}});
