@@ -21,6 +21,8 @@
 #include <wx/textctrl.h>
 
 #include "bench/bench_support.h"
+#include "hostside/drive/gui_pump.h"
+#include "hostside/drive/toolkit_events.h"
 #include "hostside/host/controller_description.h"
 #include <vaxo/output_flags.h>
 #include <vaxo/vaxo_exports.h>
@@ -200,23 +202,11 @@ std::vector<Change> changes_between(const std::vector<ControlState>& before, con
 using Step = std::function<void()>;
 
 Step tick_and_notify(wxCheckBox* box) {
-    return [box] {
-        box->SetValue(!box->GetValue());
-        wxCommandEvent event(wxEVT_CHECKBOX, box->GetId());
-        event.SetEventObject(box);
-        event.SetInt(box->GetValue());
-        box->GetEventHandler()->ProcessEvent(event);
-    };
+    return [box] { click_check_box(box); };
 }
 
 Step choose_and_notify(wxComboBox* combo, int entry) {
-    return [combo, entry] {
-        combo->SetSelection(entry);
-        wxCommandEvent event(wxEVT_COMBOBOX, combo->GetId());
-        event.SetEventObject(combo);
-        event.SetInt(entry);
-        combo->GetEventHandler()->ProcessEvent(event);
-    };
+    return [combo, entry] { choose_entry(combo, entry); };
 }
 
 // A cycle of steps that brings the panel back where it started; one
@@ -297,7 +287,7 @@ std::vector<Step> controller_switch_cycle(HostPanel& panel) {
 std::vector<Step> element_switch_cycle(HostPanel& panel) {
     HostInstance* const first = panel.host();
     HostInstance* const second = panel.other();
-    return {[second] { plugin().select(second, 0, VAXO_SELECTED); }, [first] { plugin().select(first, 0, 1); }};
+    return {[second] { plugin().select(second, 0, VAXO_SELECTED); }, [first] { plugin().select(first, 0, VAXO_SELECTED); }};
 }
 
 // How a window tree was built: each control's kind, parent and label.
