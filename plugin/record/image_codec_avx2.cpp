@@ -1,9 +1,25 @@
-// Save and load 32 bytes at a time, for processors with AVX2. This file alone
-// is built for them; image_codecs.cpp runs it only where they are.
+// Save and load 32 bytes at a time, for processors with AVX2. Only what
+// stands between the pragmas is built for them (what this file includes is
+// read before them and built as usual); image_codecs.cpp calls it only on a
+// processor that has the instructions.
 #include "plugin/record/image_codecs.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <utility>
+
+#include "plugin/record/save_image.h"
+
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#endif
 
 #include "plugin/record/image_pass.h"
 
@@ -41,4 +57,10 @@ void save_image_avx2(const InstanceData& record, uint8_t* image) { ImagePass<Avx
 void load_image_avx2(InstanceData& record, const uint8_t* image, uint32_t length) {
     ImagePass<Avx2>::load(record, image, length);
 }
+
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
 #endif
+#endif  // __x86_64__

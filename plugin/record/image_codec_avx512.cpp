@@ -1,9 +1,25 @@
-// Save and load 64 bytes at a time, for processors with AVX-512 BW. This file
-// alone is built for them; image_codecs.cpp runs it only where they are.
+// Save and load 64 bytes at a time, for processors with AVX-512 BW. Only what
+// stands between the pragmas is built for them (what this file includes is
+// read before them and built as usual); image_codecs.cpp calls it only on a
+// processor that has the instructions.
 #include "plugin/record/image_codecs.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <utility>
+
+#include "plugin/record/save_image.h"
+
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx512f,avx512bw"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx512f,avx512bw")
+#endif
 
 #include "plugin/record/image_pass.h"
 
@@ -33,4 +49,10 @@ void save_image_avx512(const InstanceData& record, uint8_t* image) { ImagePass<A
 void load_image_avx512(InstanceData& record, const uint8_t* image, uint32_t length) {
     ImagePass<Avx512>::load(record, image, length);
 }
+
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
 #endif
+#endif  // __x86_64__

@@ -10,6 +10,8 @@
 // code's (save_image.cpp).
 #pragma once
 
+#include <immintrin.h>
+
 #include <cstring>
 #include <utility>
 
@@ -73,34 +75,54 @@ private:
         }
     }
 
+    // What one block hands the next: for each text, whether its NUL lay in a
+    // block before (a borrow, see below), and the bytes this block cleared.
+    struct Carry {
+        unsigned char borrow1 = 0, borrow2 = 0;
+        uint64_t cleared = 0;
+    };
+
     // `present`: how many bytes of `from` there are, when fewer than the image's.
     template <Pass P, size_t... B>
     static void run(const uint8_t* from, uint8_t* to, const Load& load, std::index_sequence<B...>,
                     uint32_t present = SAVE_IMAGE_SIZE) {
-        uint64_t behind1 = 0, behind2 = 0;  // all ones once a block before held the text's NUL
-        (block<P, B>(from, to, load, present, behind1, behind2), ...);
+        Carry carry;
+        (block<P, B>(from, to, load, present, carry), ...);
+    }
+
+    // A text's NUL and every byte after it. The text's zero bytes, block after
+    // block, are the words of one number Z, lowest first; Z | -Z has the bits
+    // from Z's lowest set bit up, and -Z is worked out a word at a time with
+    // the borrow passed on.
+    static uint64_t from_nul_on(uint64_t zero, uint64_t text, unsigned char& borrow) {
+        unsigned long long negated;
+        borrow = _subborrow_u64(borrow, 0, zero, &negated);
+        return (zero | negated) & text;
     }
 
     template <Pass P, size_t B>
-    static void block(const uint8_t* from, uint8_t* to, const Load& load, uint32_t present, uint64_t& behind1,
-                      uint64_t& behind2) {
+    static void block(const uint8_t* from, uint8_t* to, const Load& load, uint32_t present, Carry& carry) {
         constexpr const ImageBlock<kWidth>& k = kPlan.blocks[B];
         typename Ops::Vector v;
         if constexpr (Ops::kLoadsPart && P == Pass::load) {
             const uint32_t here = present > k.start ? present - k.start : 0;
-            v = here >= kWidth ? Ops::load(from + k.start) : here ? Ops::load_part(from + k.start, here) : Ops::zero();
+            v = here >= kWidth ? Ops::load(from + k.start)
+                : here         ? Ops::load_part(from + k.start, here)
+                               : Ops::zero();
         } else {
             v = Ops::load(from + k.start);
         }
         if constexpr (k.turns) v = Ops::shuffle(v, k.from);
 
-        // A text's NUL and every byte after it: from its lowest zero byte up.
-        const uint64_t zero = (k.text1 | k.text2) ? Ops::zero_bytes(v) : 0;
-        const uint64_t zero1 = zero & k.text1, zero2 = zero & k.text2;
-        const uint64_t cleared =
-            ((zero1 | (0 - zero1) | behind1) & k.text1) | ((zero2 | (0 - zero2) | behind2) & k.text2);
-        behind1 |= all_if((zero1 & k.before_next) != 0);
-        behind2 |= all_if((zero2 & k.before_next) != 0);
+        // Bytes shared with the block before are cleared as it cleared them.
+        constexpr uint64_t fresh1 = k.text1 & k.fresh, fresh2 = k.text2 & k.fresh;
+        uint64_t cleared = k.overlap ? carry.cleared >> (kWidth - k.overlap) : 0;
+        if constexpr ((fresh1 | fresh2) != 0) {
+            const uint64_t zero = Ops::zero_bytes(v);
+            if constexpr (fresh1 != 0) cleared |= from_nul_on(zero & fresh1, fresh1, carry.borrow1);
+            if constexpr (fresh2 != 0) cleared |= from_nul_on(zero & fresh2, fresh2, carry.borrow2);
+        }
+        carry.cleared = cleared;
 
         uint64_t keep = ~k.no_field & ~cleared;
         if constexpr (P == Pass::save) {

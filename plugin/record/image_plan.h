@@ -27,7 +27,8 @@ struct ImageBlock {
     uint64_t no_field;                        // bit i: byte i belongs to no field, so it is zero
     uint64_t saved_as_is;                     // bit i: a save writes byte i from `saved`
     uint64_t lacked[SAVE_FORMAT_VERSION + 1]; // bit i: byte i is of a field that version lacks
-    uint64_t before_next;                     // bit i: byte i lies before the next block's start
+    uint64_t fresh;                           // bit i: byte i is not in the block before too
+    uint8_t overlap;                          // bytes shared with the block before (the last block's)
 };
 
 template <size_t Width>
@@ -80,7 +81,8 @@ constexpr ImagePlan<Width> make_image_plan() {
     for (size_t b = 0; b < count; ++b) {
         ImageBlock<Width>& block = plan.blocks[b];
         block.start = static_cast<uint16_t>(b + 1 < count ? b * Width : SAVE_IMAGE_SIZE - Width);
-        const size_t next = b + 1 < count ? (b + 2 < count ? (b + 1) * Width : SAVE_IMAGE_SIZE - Width) : SAVE_IMAGE_SIZE;
+        const size_t end_before = b == 0 ? 0 : plan.blocks[b - 1].start + Width;
+        block.overlap = static_cast<uint8_t>(end_before > block.start ? end_before - block.start : 0);
         for (size_t i = 0; i < Width; ++i) {
             const size_t at = block.start + i;
             const image_plan_detail::ByteSource source = source_of(at);
@@ -89,7 +91,7 @@ constexpr ImagePlan<Width> make_image_plan() {
             block.from[i] = static_cast<uint8_t>((source.from - block.start) % 16);
             if (source.from != at) block.turns = true;
             const uint64_t bit = uint64_t{1} << i;
-            if (at < next) block.before_next |= bit;
+            if (at >= end_before) block.fresh |= bit;
             if (!source.field) {
                 block.no_field |= bit;
                 continue;
