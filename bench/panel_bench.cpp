@@ -21,8 +21,11 @@
 #include <wx/textctrl.h>
 
 #include "bench/bench_support.h"
+#include "hostside/drive/gui_pump.h"
+#include "hostside/drive/toolkit_events.h"
 #include "hostside/host/controller_description.h"
 #include <vaxo/output_flags.h>
+#include <vaxo/vaxo_exports.h>
 #include "workbench/window/panel_probe.h"
 
 namespace {
@@ -77,7 +80,7 @@ public:
         plugin().set_refresh_callback(host_.get(), ignore_refresh);
         const std::vector<uint8_t> image = element_image();
         plugin().set_loaded_data(host_.get(), static_cast<uint32_t>(image.size()), image.data());
-        plugin().select(host_.get(), 0, 1);
+        plugin().select(host_.get(), 0, VAXO_SELECTED);
         pump_events(50);
     }
     ~HostPanel() {
@@ -105,7 +108,7 @@ public:
             image[60] = 1;                     // the second controller
             std::memcpy(&image[68], "Laser on[CR]", 12);
             plugin().set_loaded_data(other_.get(), static_cast<uint32_t>(image.size()), image.data());
-            plugin().select(host_.get(), 0, 1);
+            plugin().select(host_.get(), 0, VAXO_SELECTED);
             pump_events(10);
         }
         return other_.get();
@@ -199,23 +202,11 @@ std::vector<Change> changes_between(const std::vector<ControlState>& before, con
 using Step = std::function<void()>;
 
 Step tick_and_notify(wxCheckBox* box) {
-    return [box] {
-        box->SetValue(!box->GetValue());
-        wxCommandEvent event(wxEVT_CHECKBOX, box->GetId());
-        event.SetEventObject(box);
-        event.SetInt(box->GetValue());
-        box->GetEventHandler()->ProcessEvent(event);
-    };
+    return [box] { click_check_box(box); };
 }
 
 Step choose_and_notify(wxComboBox* combo, int entry) {
-    return [combo, entry] {
-        combo->SetSelection(entry);
-        wxCommandEvent event(wxEVT_COMBOBOX, combo->GetId());
-        event.SetEventObject(combo);
-        event.SetInt(entry);
-        combo->GetEventHandler()->ProcessEvent(event);
-    };
+    return [combo, entry] { choose_entry(combo, entry); };
 }
 
 // A cycle of steps that brings the panel back where it started; one
@@ -296,7 +287,7 @@ std::vector<Step> controller_switch_cycle(HostPanel& panel) {
 std::vector<Step> element_switch_cycle(HostPanel& panel) {
     HostInstance* const first = panel.host();
     HostInstance* const second = panel.other();
-    return {[second] { plugin().select(second, 0, 1); }, [first] { plugin().select(first, 0, 1); }};
+    return {[second] { plugin().select(second, 0, VAXO_SELECTED); }, [first] { plugin().select(first, 0, VAXO_SELECTED); }};
 }
 
 // How a window tree was built: each control's kind, parent and label.

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "hostside/drive/toolkit_events.h"
 #include "tests/core/plugin_fixture.h"
 
 namespace {
@@ -27,15 +28,6 @@ std::vector<wxCheckBox*> check_boxes(wxWindow* root) {
         if (auto* box = dynamic_cast<wxCheckBox*>(w)) found.push_back(box);
     });
     return found;
-}
-
-// A click on a check box as the toolkit delivers it to the panel's handler.
-void click(wxCheckBox* box) {
-    box->SetValue(!box->GetValue());
-    wxCommandEvent event(wxEVT_CHECKBOX, box->GetId());
-    event.SetEventObject(box);
-    event.SetInt(box->GetValue());
-    box->GetEventHandler()->ProcessEvent(event);
 }
 
 Bytes fresh_template_image() {
@@ -99,7 +91,7 @@ TEST_F(LifecycleTest, WindowThatAlreadyHasChildrenGetsNoPanel) {
     new wxPanel(frame);
     HostElement element(frame);
     EXPECT_EQ(element.create_result(), 1);
-    plugin().select(element.host(), 0, 1);  // a bare controller shows nothing
+    plugin().select(element.host(), 0, VAXO_SELECTED);  // a bare controller shows nothing
     EXPECT_EQ(frame->GetChildren().size(), 1u);
 }
 
@@ -117,7 +109,7 @@ TEST_F(LifecycleTest, OnlyPanelEditsChangeTheTemplate) {
     image[60] = 3;
     put_text(image, 68, "loaded");
     ASSERT_EQ(a.load(image), 1);
-    plugin().select(a.host(), 0, 1);
+    plugin().select(a.host(), 0, VAXO_SELECTED);
     a.save();
 
     HostElement b;
@@ -126,8 +118,8 @@ TEST_F(LifecycleTest, OnlyPanelEditsChangeTheTemplate) {
 
     wxCheckBox* pulse = pulse_box(frame);
     ASSERT_NE(pulse, nullptr);
-    plugin().select(a.host(), 0, 1);  // creating B bound the panel to B
-    click(pulse);
+    plugin().select(a.host(), 0, VAXO_SELECTED);  // creating B bound the panel to B
+    click_check_box(pulse);
     HostElement c;
     EXPECT_EQ(std::memcmp(&c.record(), &a.record(), kPersistedSize), 0) << "a new element starts as A was edited";
     EXPECT_EQ(c.record().version, 5);
@@ -140,9 +132,9 @@ TEST_F(LifecycleTest, OnlyPanelEditsChangeTheTemplate) {
     put_be16(builtin, 0, 0);
     put_be16(builtin, 2, 0);
     ASSERT_EQ(a.load(builtin), 1);
-    plugin().select(a.host(), 0, 1);  // C took the binding
-    click(pulse);
-    click(pulse);
+    plugin().select(a.host(), 0, VAXO_SELECTED);  // C took the binding
+    click_check_box(pulse);
+    click_check_box(pulse);
     HostElement d;
     EXPECT_EQ(d.save(), fresh_template_image());
     EXPECT_EQ(d.record().version, 0);
@@ -152,17 +144,17 @@ TEST_F(LifecycleTest, OnlyPanelEditsChangeTheTemplate) {
 // no freed record afterwards (the sanitizer build shows a use after free).
 TEST_F(LifecycleTest, EventsAfterDeletingTheBoundElementReachNoRecord) {
     HostElement shown(frame);
-    plugin().select(shown.host(), 0, 1);
+    plugin().select(shown.host(), 0, VAXO_SELECTED);
     const auto boxes = check_boxes(frame);
     ASSERT_FALSE(boxes.empty());
     shown.delete_now();
 
-    for (wxCheckBox* box : boxes) click(box);
-    plugin().select(nullptr, 0, 1);
-    for (wxCheckBox* box : boxes) click(box);
+    for (wxCheckBox* box : boxes) click_check_box(box);
+    plugin().select(nullptr, 0, VAXO_SELECTED);
+    for (wxCheckBox* box : boxes) click_check_box(box);
     plugin().select(nullptr, VAXO_SELECT_CONTROLLER_LOCKED, 0);
     EXPECT_EQ(plugin().reset_gui(), VAXO_RESET_DONE);
-    plugin().select(nullptr, 0, 1);
+    plugin().select(nullptr, 0, VAXO_SELECTED);
 }
 
 TEST_F(LifecycleTest, ResetTwiceReturnsNineAndTheNextSelectBuildsAFreshPanel) {
@@ -172,7 +164,7 @@ TEST_F(LifecycleTest, ResetTwiceReturnsNineAndTheNextSelectBuildsAFreshPanel) {
     EXPECT_EQ(plugin().reset_gui(), VAXO_RESET_DONE);
     EXPECT_EQ(frame->GetChildren().size(), first_panel) << "the controls are the host window's";
 
-    plugin().select(element.host(), 0, 1);
+    plugin().select(element.host(), 0, VAXO_SELECTED);
     EXPECT_GT(frame->GetChildren().size(), first_panel);
 }
 
@@ -186,13 +178,13 @@ TEST_F(LifecycleTest, OnlyTheLastRefreshCallbackIsCalled) {
     element.host()->refresh_context = 0xFEEDFACE12345678u;
     plugin().set_refresh_callback(element.host(), first_callback);
     plugin().set_refresh_callback(element.host(), second_callback);
-    plugin().select(element.host(), 0, 1);
+    plugin().select(element.host(), 0, VAXO_SELECTED);
     const auto boxes = check_boxes(frame);
     ASSERT_FALSE(boxes.empty());
 
     // Twice, so the element and the template it refreshes end as they began.
-    click(boxes.front());
-    click(boxes.front());
+    click_check_box(boxes.front());
+    click_check_box(boxes.front());
     EXPECT_EQ(g_calls_first, 0u);
     ASSERT_EQ(g_calls_second.size(), 2u);
     EXPECT_EQ(g_calls_second[0].first, 0xFEEDFACE12345678u);
@@ -203,11 +195,11 @@ TEST_F(LifecycleTest, OnlyTheLastRefreshCallbackIsCalled) {
 TEST_F(LifecycleTest, NoEventReachesAnElementAfterSelectingNone) {
     HostElement element(frame);
     plugin().set_refresh_callback(element.host(), first_callback);
-    plugin().select(element.host(), 0, 1);
+    plugin().select(element.host(), 0, VAXO_SELECTED);
     const Bytes before = element.save();
     plugin().select(nullptr, 0, 0);
     g_calls_first = 0;
-    for (wxCheckBox* box : check_boxes(frame)) click(box);
+    for (wxCheckBox* box : check_boxes(frame)) click_check_box(box);
     EXPECT_EQ(g_calls_first, 0u);
     EXPECT_EQ(element.save(), before);
 }

@@ -26,8 +26,8 @@
 #include "hostside/formats/image_file.h"
 #include "hostside/formats/image_layout.h"
 #include "hostside/formats/report.h"
+#include "hostside/drive/toolkit_events.h"
 #include "hostside/host/plugin_host.h"
-#include "workbench/window/controllers_text.h"
 #include "workbench/window/element_list.h"
 #include "workbench/window/hex_view.h"
 #include "workbench/window/job_run_view.h"
@@ -334,7 +334,7 @@ void MainFrame::refresh_views() {
     host_window_->Show(job_->shown() != nullptr);
     if (host_window_->GetChildren().size() != laid_out_children_) after_panel_change();
     refresh_list();
-    controllers_view_->ChangeValue(controllers_text(host_.controllers()));
+    controllers_view_->ChangeValue(shown_bytes(format_controllers(host_.controllers())));
     Element* selected = host_.selected();
     DecodedImage decoded;
     if (selected) {
@@ -612,9 +612,7 @@ void MainFrame::commit_typing() {
     wxWindow* focused = wxWindow::FindFocus();
     for (wxWindow* w = focused; w; w = w->GetParent()) {
         if (w != host_window_) continue;
-        wxFocusEvent lost(wxEVT_KILL_FOCUS, focused->GetId());
-        lost.SetEventObject(focused);
-        focused->GetEventHandler()->ProcessEvent(lost);
+        lose_focus(focused);
         return;
     }
 }
