@@ -121,6 +121,10 @@ private:
     // All or nothing: on a refusal the job is put back as it was.
     bool replace(const Job& job, std::string& error);
     bool rebuild(const Job& job, const std::vector<uint64_t>& ids, long shown, std::string& error);
+    // The same, for a job on the controllers the panel was built for: the new
+    // elements are made beside the old ones, which go once every new one is
+    // in, so a refusal leaves the old job as it was with nothing to rebuild.
+    bool replace_beside(const Job& job, const std::vector<uint64_t>& ids, long shown, std::string& error);
     void clear_elements();
     void show_row(long row);
 
