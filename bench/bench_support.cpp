@@ -1,8 +1,5 @@
 #include "bench/bench_support.h"
 
-#include <wx/app.h>
-#include <wx/init.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -94,16 +91,7 @@ int run_benchmarks(int argc, char** argv) {
 }
 
 bool start_toolkit(char** argv) {
-    wxApp::SetInstance(new wxApp);
-    int wx_argc = 1;
-    if (!wxEntryStart(wx_argc, argv) || !wxTheApp->CallOnInit()) {
-        std::fprintf(stderr, "cannot initialise wxWidgets (is DISPLAY set?)\n");
-        return false;
-    }
-    return true;
-}
-
-void stop_toolkit() {
-    wxTheApp->OnExit();
-    wxEntryCleanup();
+    if (start_gui_toolkit(argv[0])) return true;
+    std::fprintf(stderr, "cannot initialise wxWidgets (is DISPLAY set?)\n");
+    return false;
 }

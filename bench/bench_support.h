@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "hostside/drive/toolkit_start.h"
 #include "hostside/host/plugin_library.h"
 #include <vaxo/host_records.h>
 
@@ -33,9 +34,8 @@ void register_bytes_figure(const std::string& name, double goal, BenchBody body)
 
 // Starts the toolkit for the benchmarks that build windows. It sees only the
 // program's name; the other arguments are the benchmarks'. False, with a
-// message, where there is no display.
+// message, where there is no display. stop_toolkit ends it.
 bool start_toolkit(char** argv);
-void stop_toolkit();
 
 // Runs what was registered. `--smoke` runs every benchmark once (the test
 // that keeps them from rotting); other arguments go to Google Benchmark.

@@ -14,6 +14,7 @@
 #include "bench/bench_support.h"
 #include <vaxo/qeltwx.h>
 #include "hostside/formats/image_layout.h"
+#include "hostside/drive/gui_pump.h"
 #include "hostside/formats/job_file.h"
 #include "hostside/host/controller_description.h"
 #include "hostside/host/plugin_host.h"
@@ -112,8 +113,8 @@ BenchBody tab_redraw(size_t count) {
         auto* view = new JobRunView(frame);
         frame->Show();
         // Until the window is on the screen: before that a paint is dropped.
-        for (int i = 0; i < 40 && !view->IsShownOnScreen(); ++i) wxTheApp->Yield(true), wxMilliSleep(5);
-        for (int i = 0; i < 20; ++i) wxTheApp->Yield(true), wxMilliSleep(5);
+        pump_until([view] { return view->IsShownOnScreen(); }, 200);
+        pump_events(100);
         const size_t last = model->elements().size() - 1;
         model->show(last);
         Element& element = *model->elements()[last];

@@ -21,6 +21,8 @@
 #include <wx/textctrl.h>
 
 #include "bench/bench_support.h"
+#include "hostside/drive/gui_pump.h"
+#include "hostside/drive/toolkit_events.h"
 #include "hostside/host/controller_description.h"
 #include <vaxo/output_flags.h>
 #include "workbench/window/panel_probe.h"
@@ -199,23 +201,11 @@ std::vector<Change> changes_between(const std::vector<ControlState>& before, con
 using Step = std::function<void()>;
 
 Step tick_and_notify(wxCheckBox* box) {
-    return [box] {
-        box->SetValue(!box->GetValue());
-        wxCommandEvent event(wxEVT_CHECKBOX, box->GetId());
-        event.SetEventObject(box);
-        event.SetInt(box->GetValue());
-        box->GetEventHandler()->ProcessEvent(event);
-    };
+    return [box] { click_check_box(box); };
 }
 
 Step choose_and_notify(wxComboBox* combo, int entry) {
-    return [combo, entry] {
-        combo->SetSelection(entry);
-        wxCommandEvent event(wxEVT_COMBOBOX, combo->GetId());
-        event.SetEventObject(combo);
-        event.SetInt(entry);
-        combo->GetEventHandler()->ProcessEvent(event);
-    };
+    return [combo, entry] { choose_entry(combo, entry); };
 }
 
 // A cycle of steps that brings the panel back where it started; one

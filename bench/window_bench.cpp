@@ -21,6 +21,7 @@
 #include <vaxo/qeltwx.h>
 #include "hostside/formats/image_layout.h"
 #include "hostside/formats/job_file.h"
+#include "hostside/drive/toolkit_events.h"
 #include "hostside/host/plugin_host.h"
 #include "workbench/window/hex_view.h"
 #include "workbench/window/main_frame.h"
@@ -76,11 +77,7 @@ BenchBody edit_refresh(size_t count) {
         for (wxCheckBox* b : panel_check_boxes(window.frame->host_window()))
             if (b->GetLabel() == "Digital 1 (8 Bit)") box = b;
         for (auto _ : state) {
-            box->SetValue(!box->GetValue());
-            wxCommandEvent clicked(wxEVT_CHECKBOX, box->GetId());
-            clicked.SetInt(box->GetValue());
-            clicked.SetEventObject(box);
-            box->GetEventHandler()->ProcessEvent(clicked);
+            click_check_box(box);
             settle();
         }
     };

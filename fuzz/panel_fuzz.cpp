@@ -46,6 +46,9 @@
 
 #include "fuzz/support/fuzz_gui.h"
 #include "fuzz/support/fuzz_input.h"
+#include "hostside/drive/gui_pump.h"
+#include "hostside/drive/toolkit_events.h"
+#include "hostside/drive/weighted_draw.h"
 #include "plugin/output/controller_table.h"
 #include "plugin/panel/event_handler.h"
 #include "plugin/panel/panel_outputs.h"
@@ -292,24 +295,13 @@ std::vector<T*> enabled(const std::vector<T*>& controls) {
     return out;
 }
 
-bool send(wxWindow* control, wxEvent& event) {
-    event.SetEventObject(control);
-    return control->GetEventHandler()->ProcessEvent(event);
-}
-
 // Delivers a spin or text control's value the three ways a user can: Enter, a
 // spin step, leaving the control.
-void deliver(wxWindow* control, unsigned how, bool is_spin) {
-    if (how == 1 && is_spin) {
-        wxSpinEvent event(wxEVT_SPINCTRL, control->GetId());
-        send(control, event);
-    } else if (how == 2) {
-        wxFocusEvent event(wxEVT_KILL_FOCUS, control->GetId());
-        send(control, event);
-    } else {
-        wxCommandEvent event(wxEVT_TEXT_ENTER, control->GetId());
-        send(control, event);
-    }
+void deliver(wxWindow* control, unsigned how) {
+    auto* spin = dynamic_cast<wxSpinCtrl*>(control);
+    if (how == 1 && spin) spin_step(spin);
+    else if (how == 2) lose_focus(control);
+    else press_enter(control);
 }
 
 wxString typed_text(FuzzInput& in, size_t max) {
@@ -328,14 +320,7 @@ wxString typed_text(FuzzInput& in, size_t max) {
 // the input's choice is one number below their sum.
 template <typename Action, size_t N>
 const Action& pick(const Action (&actions)[N], FuzzInput& in) {
-    unsigned total = 0;
-    for (const Action& action : actions) total += action.weight;
-    unsigned chosen = in.below(total);
-    for (const Action& action : actions) {
-        if (chosen < action.weight) return action;
-        chosen -= action.weight;
-    }
-    return actions[N - 1];
+    return draw_weighted(actions, [&in](unsigned total) { return in.below(total); });
 }
 
 Step user_step_start() {
@@ -370,9 +355,7 @@ Step click_check_box(FuzzInput& in, EventHandler& p, InstanceData* r) {
         if (box == p.pulse_check) flag = PULSE_ENABLED, flags = r->pulse_flags;
         if (box->GetValue() == ((flags & flag) != 0) && !(r->output_flags & other)) step.kind = Kind::user_noop;
     }
-    wxCommandEvent event(wxEVT_CHECKBOX, box->GetId());
-    event.SetInt(box->GetValue());
-    send(box, event);
+    tick_check_box(box, box->GetValue());
     return step;
 }
 
@@ -394,7 +377,7 @@ Step set_spin_value(FuzzInput& in, EventHandler& p, InstanceData* r) {
                 if (v.spin(p) == spin && static_cast<uint32_t>(spin->GetValue()) == read_field(*r, v.value))
                     step.kind = Kind::user_noop;
     }
-    deliver(spin, in.below(3), true);
+    deliver(spin, in.below(3));
     return step;
 }
 
@@ -415,7 +398,7 @@ Step enter_serial_text(FuzzInput& in, EventHandler& p, InstanceData* r) {
         if (std::strcmp(converted, reinterpret_cast<const char*>(r) + kSerialOffsets[k]) == 0)
             step.kind = Kind::user_noop;
     }
-    deliver(text, in.below(3) == 2 ? 2 : 0, false);
+    deliver(text, in.below(3) == 2 ? 2 : 0);
     return step;
 }
 
@@ -429,7 +412,7 @@ Step enter_pulse_duration(FuzzInput& in, EventHandler& p, InstanceData*) {
     static const char* const kDurations[] = {"1.001", "0.001", "10000", "2,5", "0", "-3", "1e9", "abc", "", "500"};
     if (in.flag()) usable[0]->ChangeValue(kDurations[in.below(10)]);
     else usable[0]->ChangeValue(typed_text(in, 8));
-    deliver(usable[0], in.below(3) == 2 ? 2 : 0, false);
+    deliver(usable[0], in.below(3) == 2 ? 2 : 0);
     return step;
 }
 
@@ -443,8 +426,7 @@ Step click_bit_button(FuzzInput& in, EventHandler& p, InstanceData*) {
     if (usable.empty()) return {};
     wxButton* button = usable[in.below(static_cast<unsigned>(usable.size()))];
     TRACE("bit button %d '%s'\n", button->GetId(), static_cast<const char*>(button->GetLabel().utf8_str()));
-    wxCommandEvent event(wxEVT_BUTTON, button->GetId());
-    send(button, event);
+    click_button(button);
     return step;
 }
 
@@ -456,10 +438,7 @@ Step choose_controller(FuzzInput& in, EventHandler& p, InstanceData* r) {
     const int entry = static_cast<int>(in.below(kControllerCount));
     TRACE("controller %d\n", entry);
     if (r && entry == r->controller_index && usable[0]->GetSelection() == entry) step.kind = Kind::user_noop;
-    usable[0]->SetSelection(entry);
-    wxCommandEvent event(wxEVT_COMBOBOX, usable[0]->GetId());
-    event.SetInt(entry);
-    send(usable[0], event);
+    choose_entry(usable[0], entry);
     return step;
 }
 
@@ -472,7 +451,7 @@ Step send_foreign_identifier(FuzzInput& in, EventHandler& p, InstanceData*) {
     wxWindow* control = usable[in.below(static_cast<unsigned>(usable.size()))];
     TRACE("foreign identifier through %d\n", control->GetId());
     wxCommandEvent event(control == p.pulse_check ? wxEVT_CHECKBOX : wxEVT_COMBOBOX, g_window->GetId());
-    send(control, event);
+    send_event(control, event);
     return step;
 }
 
@@ -752,7 +731,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A yield lets GTK lay out and draw the whole panel, which costs more than
     // an input's steps together: once in a while is enough to keep its queues short.
     static unsigned inputs = 0;
-    if (++inputs % 64 == 0) fuzz_pump_wx();
+    if (++inputs % 64 == 0) pump_events(0);
     else wxTheApp->ProcessPendingEvents();
     return 0;
 }

@@ -11,10 +11,10 @@
 #include <new>
 #include <sys/resource.h>
 #include <unistd.h>
-#include <wx/app.h>
-#include <wx/init.h>
-#include <wx/log.h>
+#include <wx/debug.h>
+#include <wx/string.h>
 
+#include "hostside/drive/toolkit_start.h"
 #include "hostside/host/plugin_library.h"
 #include "validator/host_guards.h"
 #include "validator/process_state.h"
@@ -119,24 +119,7 @@ bool display_reachable() {
 // GUI here, in its own process. The toolkit's start fails now and then for
 // no reason it tells (about one in a hundred on Xvfb), and works when tried
 // again.
-bool start_gui() {
-    if (!display_reachable()) return false;
-    if (wxAppConsole::GetInstance()) wxEntryCleanup();  // wxTheApp would cast the console instance to wxApp
-    static char name[] = "vaxo-workbench";
-    static char* argv[] = {name, nullptr};
-    // Logging stays off: a failed start would flush its complaint into a
-    // modal message box on the next attempt.
-    wxLog::EnableLogging(false);
-    bool started = false;
-    for (int attempt = 0; attempt < 4 && !started; ++attempt) {
-        if (attempt) usleep(100000);
-        wxApp::SetInstance(new wxApp);
-        int argc = 1;
-        started = wxEntryStart(argc, argv) && wxTheApp && wxTheApp->CallOnInit();
-    }
-    wxLog::EnableLogging(true);
-    return started;
-}
+bool start_gui() { return display_reachable() && start_gui_toolkit("vaxo-workbench", 4); }
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "hostside/drive/weighted_draw.h"
 #include "hostside/host/plugin_library.h"
 #include "validator/child_messages.h"
 
@@ -82,12 +83,5 @@ struct WeightedOperation {
 // Draws one operation of `table` by weight (one random number below the total).
 template <typename Run, size_t N>
 const WeightedOperation<Run>& draw_operation(CheckContext& context, const WeightedOperation<Run> (&table)[N]) {
-    uint32_t total = 0;
-    for (const auto& operation : table) total += operation.weight;
-    uint32_t pick = context.random(total);
-    for (const auto& operation : table) {
-        if (pick < operation.weight) return operation;
-        pick -= operation.weight;
-    }
-    return table[N - 1];
+    return draw_weighted(table, [&context](uint32_t total) { return context.random(total); });
 }

@@ -24,31 +24,31 @@ bool both_modes(const Bytes& image, int port) {
     return (flags & kLaserModes[port][0]) && (flags & kLaserModes[port][1]);
 }
 
-// The outputs whose check box label names them alone (a laser port's two
-// boxes share theirs): after a click, the flag follows the box.
+// The check boxes whose label names their output alone (a laser port's two
+// boxes share theirs): after a click, the flag follows the box. The labels
+// are the host catalogue's, untranslated, and the pulse's.
 struct LabelledFlag {
-    const char* label;
+    std::string label;
     const char* field;
     uint32_t bit;
 };
-const LabelledFlag kLabelledFlags[] = {
-    {"Analogue 1 (8 Bit)", "output_flags", OUT_ANALOG8_1},     {"Analogue 2 (8 Bit)", "output_flags", OUT_ANALOG8_2},
-    {"Analogue 1 (10 Bit)", "output_flags", OUT_ANALOG10_1},   {"Analogue 2 (10 Bit)", "output_flags", OUT_ANALOG10_2},
-    {"Analogue 3 (10 Bit)", "output_flags", OUT_ANALOG10_3},   {"Analogue 4 (10 Bit)", "output_flags", OUT_ANALOG10_4},
-    {"Analogue 5 (10 Bit)", "output_flags", OUT_ANALOG10_5},   {"Analogue 6 (10 Bit)", "output_flags", OUT_ANALOG10_6},
-    {"Analogue 1 (12 Bit)", "output_flags", OUT_ANALOG12_1},   {"Analogue 2 (12 Bit)", "output_flags", OUT_ANALOG12_2},
-    {"Analogue 3 (12 Bit)", "output_flags", OUT_ANALOG12_3},   {"Analogue 1 (16 Bit)", "output_flags", OUT_ANALOG16_1},
-    {"Analogue 2 (16 Bit)", "output_flags", OUT_ANALOG16_2},   {"Analogue 3 (16 Bit)", "output_flags", OUT_ANALOG16_3},
-    {"Digital 1 (8 Bit)", "output_flags", OUT_DIGITAL8_1},     {"Digital 2 (8 Bit)", "output_flags", OUT_DIGITAL8_2},
-    {"Digital 1 (16 Bit)", "output_flags", OUT_DIGITAL16_1},   {"Digital 2 (16 Bit)", "output_flags", OUT_DIGITAL16_2},
-    {"Digital 1 (32 Bit)", "output_flags", OUT_DIGITAL32},     {"Serial Interface 1", "output_flags", OUT_SERIAL1},
-    {"Serial Interface 2", "output_flags", OUT_SERIAL2},       {"Pulse Output", "pulse_flags", PULSE_ENABLED},
-};
+
+const std::vector<LabelledFlag>& labelled_flags() {
+    static const std::vector<LabelledFlag> rows = [] {
+        constexpr uint32_t kLaserPorts = OUT_LASER1_VALUE | OUT_LASER1_BITS | OUT_LASER2_VALUE | OUT_LASER2_BITS;
+        std::vector<LabelledFlag> out;
+        for (const OutputName& row : kOutputNames)
+            if (!(row.flag & kLaserPorts)) out.push_back({output_label(row, row.label_format), "output_flags", row.flag});
+        out.push_back({"Pulse Output", "pulse_flags", PULSE_ENABLED});
+        return out;
+    }();
+    return rows;
+}
 
 void expect_flag_follows_box(CheckContext& context, const PanelAction& action, const Bytes& after, const std::string& what) {
     auto* box = dynamic_cast<wxCheckBox*>(action.control);
     if (!box || action.effect != ActionEffect::edit) return;
-    for (const LabelledFlag& row : kLabelledFlags) {
+    for (const LabelledFlag& row : labelled_flags()) {
         if (box->GetLabel() != row.label) continue;
         const bool set = image_value(after, row.field) & row.bit;
         context.expect(set == box->GetValue(), what + ": the box is " + (box->GetValue() ? "checked" : "unchecked") +
@@ -102,12 +102,12 @@ public:
         const bool switched = index != image_value(before, "controller_index");
         const uint32_t flags_before = image_value(before, "output_flags");
         const uint32_t flags_after = image_value(after, "output_flags");
-        for (int g = 0; g < kBitGroupLayoutCount; ++g) {
-            const BitGroupLayout& group = kBitGroupLayouts[g];
+        for (const OutputName* output : bit_outputs()) {
+            const OutputName& group = *output;
             if (!(built_ & group.flag)) continue;
-            const std::string where = std::string(group.mask_field) + "[" + std::to_string(group.index) + "]";
-            const uint32_t mask = image_value(after, group.mask_field, group.index);
-            const uint32_t added = mask & ~image_value(before, group.mask_field, group.index);
+            const std::string where = std::string(group.mask_field) + "[" + std::to_string(group.image_value.index) + "]";
+            const uint32_t mask = image_value(after, group.mask_field, group.image_value.index);
+            const uint32_t added = mask & ~image_value(before, group.mask_field, group.image_value.index);
             if (uint32_t extra = added & ~available_mask_bits(group, after, config, built_))
                 context_.fail(what + ": " + where + " gained bits 0x" + wxString::Format("%X", extra).ToStdString() +
                               " of an unavailable output (controller " + std::to_string(index) + ")");

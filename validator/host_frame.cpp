@@ -1,13 +1,10 @@
 #include "validator/host_frame.h"
 
 #include <vector>
-#include <wx/app.h>
 #include <wx/button.h>
 #include <wx/frame.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
-#include <wx/stopwatch.h>
-#include <wx/utils.h>
 
 HostFrame::HostFrame() {
     frame_ = new wxFrame(nullptr, wxID_ANY, "vaxo-workbench validate");
@@ -29,12 +26,4 @@ void HostFrame::destroy_panel_controls(wxWindow* keep) {
     for (wxWindow* child : host_window_->GetChildren())
         if (child != keep) doomed.push_back(child);
     for (wxWindow* child : doomed) delete child;
-}
-
-void pump_gui(int milliseconds) {
-    wxStopWatch watch;
-    do {
-        wxTheApp->Yield(true);
-        if (milliseconds > 0) wxMilliSleep(2);
-    } while (watch.Time() < milliseconds);
 }

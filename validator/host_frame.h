@@ -28,6 +28,3 @@ private:
     wxPanel* host_window_;
     wxButton* sibling_;
 };
-
-// Lets pending events run for `milliseconds`.
-void pump_gui(int milliseconds);

@@ -9,27 +9,12 @@
 #include <wx/textctrl.h>
 #include <wx/tooltip.h>
 
+#include "hostside/drive/toolkit_events.h"
 #include <vaxo/qeltwx.h>
 
 namespace {
 
 bool usable(wxWindow* control) { return control->IsEnabled() && control->IsShown(); }
-
-void deliver(wxWindow* control, wxEvent& event) {
-    event.SetEventObject(control);
-    control->GetEventHandler()->ProcessEvent(event);
-}
-
-void command(wxWindow* control, wxEventType type, int value = 0) {
-    wxCommandEvent event(type, control->GetId());
-    event.SetInt(value);
-    deliver(control, event);
-}
-
-void focus_loss(wxWindow* control) {
-    wxFocusEvent event(wxEVT_KILL_FOCUS, control->GetId());
-    deliver(control, event);
-}
 
 std::string name_of(wxWindow* control, size_t index) {
     std::string kind = "control";
@@ -61,7 +46,7 @@ wxString random_text(CheckContext& context) {
 void leave_unchanged(wxWindow* control, const std::string& name, PanelAction& action) {
     action.label = "focus leaves the " + name + " unchanged";
     action.effect = ActionEffect::no_change;
-    focus_loss(control);
+    lose_focus(control);
 }
 
 // Typing ends with Enter or with the focus moving on. The same value again is
@@ -70,8 +55,8 @@ void finish_typing(wxWindow* control, const std::string& shown, const std::strin
                    PanelAction& action) {
     if (unchanged) action.effect = enter ? ActionEffect::confirm : ActionEffect::no_change;
     action.label = "type " + shown + " into the " + name + (enter ? " and press Enter" : " and leave it");
-    if (enter) command(control, wxEVT_TEXT_ENTER);
-    else focus_loss(control);
+    if (enter) press_enter(control);
+    else lose_focus(control);
 }
 
 int laser_port_of(wxWindow* control) {
@@ -124,21 +109,19 @@ bool random_user_action(CheckContext& context, const PanelControls& controls, Pa
     action = {"", ActionEffect::edit, control, laser_port_of(control)};
 
     if (auto* box = dynamic_cast<wxCheckBox*>(control)) {
-        box->SetValue(!box->GetValue());
         action.label = "click " + name;
-        command(box, wxEVT_CHECKBOX, box->GetValue());
+        click_check_box(box);
     } else if (auto* choice = dynamic_cast<wxComboBox*>(control)) {
         // The toolkit reports a choice only when it changes.
         const int count = static_cast<int>(choice->GetCount());
         if (count < 2) return false;
         int entry = static_cast<int>(context.random(static_cast<uint32_t>(count - 1)));
         if (entry >= choice->GetSelection()) ++entry;
-        choice->SetSelection(entry);
         action.label = "choose entry " + std::to_string(entry) + " of the " + name;
-        command(choice, wxEVT_COMBOBOX, entry);
+        choose_entry(choice, entry);
     } else if (auto* button = dynamic_cast<wxButton*>(control)) {
         action.label = "click " + name + " showing '" + button->GetLabel().utf8_string() + "'";
-        command(button, wxEVT_BUTTON);
+        click_button(button);
     } else if (auto* spin = dynamic_cast<wxSpinCtrl*>(control)) {
         const uint32_t how = context.random(4);
         if (how == 0) {
@@ -153,9 +136,7 @@ bool random_user_action(CheckContext& context, const PanelControls& controls, Pa
             if (unchanged) action.effect = ActionEffect::no_change;  // a spin of one value
             spin->SetValue(value);
             action.label = "spin the " + name + " to " + std::to_string(value);
-            wxSpinEvent event(wxEVT_SPINCTRL, spin->GetId());
-            event.SetPosition(value);
-            deliver(spin, event);
+            spin_step(spin);
         } else {
             spin->SetValue(wxString::Format("%d", value));
             finish_typing(spin, std::to_string(value), name, how == 2, unchanged, action);

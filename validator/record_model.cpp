@@ -62,16 +62,15 @@ std::string resolve_markers(std::string text) {
 
 }  // namespace
 
-const BitGroupLayout kBitGroupLayouts[] = {
-    {OUT_LASER1_BITS, "laser_value", "laser_bits_mask", 0, 8, true},
-    {OUT_LASER2_BITS, "laser_value", "laser_bits_mask", 1, 8, true},
-    {OUT_DIGITAL8_1, "digital8_value", "digital8_mask", 0, 8, true},
-    {OUT_DIGITAL8_2, "digital8_value", "digital8_mask", 1, 8, true},
-    {OUT_DIGITAL16_1, "digital16_value", "digital16_mask", 0, 16, true},
-    {OUT_DIGITAL16_2, "digital16_value", "digital16_mask", 1, 16, true},
-    {OUT_DIGITAL32, "digital32_value", "digital32_mask", 0, 32, false},
-};
-const int kBitGroupLayoutCount = sizeof kBitGroupLayouts / sizeof kBitGroupLayouts[0];
+const std::vector<const OutputName*>& bit_outputs() {
+    static const std::vector<const OutputName*> rows = [] {
+        std::vector<const OutputName*> out;
+        for (const OutputName& row : kOutputNames)
+            if (is_bit_output(row)) out.push_back(&row);
+        return out;
+    }();
+    return rows;
+}
 
 uint16_t image_offset(const char* name, int index) {
     const ImageFieldLayout& layout = layout_of(name);
@@ -145,16 +144,17 @@ std::string first_image_difference(const Bytes& got, const Bytes& expected) {
     return {};
 }
 
-uint32_t available_mask_bits(const BitGroupLayout& group, const Bytes& image, const ControllerConfig& config,
+uint32_t available_mask_bits(const OutputName& group, const Bytes& image, const ControllerConfig& config,
                              uint32_t built) {
-    const uint32_t all = group.width == 32 ? 0xFFFFFFFFu : (1u << group.width) - 1;
+    const uint32_t all = group.width_mask;
     if (!(built & group.flag)) return all;  // no such group in the panel: nothing decides on it
     bool box_enabled = true;
-    if (group.disabled_by_controller)
+    // Every bit output's box follows the controller but the 32-bit digital one's.
+    if (group.flag != OUT_DIGITAL32)
         box_enabled = (config.capability_flags & group.flag) && bits_free(config, group.flag, all);
     if (!box_enabled || !(image_value(image, "output_flags") & group.flag)) return 0;
     uint32_t available = 0;
-    for (int b = 0; b < group.width; ++b)
+    for (int b = 0; b < output_bits(group); ++b)
         if (bits_free(config, group.flag, 1u << b)) available |= 1u << b;
     return available;
 }
@@ -203,7 +203,7 @@ ControllerSet validation_controllers(CheckContext& context) {
         c.config = make_controller(static_cast<uint8_t>(index), context.random_bits() & OUT_ALL_DEFINED);
         for (int i = 0; i < kOccupiedEntries; ++i) {
             if (context.random(3)) continue;
-            const BitGroupLayout& group = kBitGroupLayouts[context.random(kBitGroupLayoutCount)];
+            const OutputName& group = *bit_outputs()[context.random(static_cast<uint32_t>(bit_outputs().size()))];
             c.config.occupied_output[i] = group.flag;
             c.config.occupied_bits[i] = context.random(4) == 0 ? 0xFFFFFFFFu : context.random_bits();
         }

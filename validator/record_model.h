@@ -12,6 +12,7 @@
 #include "validator/check_context.h"
 #include "hostside/formats/controller_set.h"
 #include "hostside/formats/image_layout.h"
+#include "hostside/formats/output_names.h"
 #include "hostside/formats/packet_layout.h"
 
 using Bytes = std::vector<uint8_t>;
@@ -37,21 +38,13 @@ std::string image_field_at(size_t offset);
 // "byte 32 (digital8_mask[0]): 0x10, expected 0x00", or empty when equal.
 std::string first_image_difference(const Bytes& got, const Bytes& expected);
 
-// The seven bit groups as the image holds them.
-struct BitGroupLayout {
-    uint32_t flag;
-    const char* value_field;
-    const char* mask_field;
-    int index;   // element of both fields
-    int width;   // bits
-    bool disabled_by_controller;  // its box follows the controller (all but digital 32)
-};
-extern const BitGroupLayout kBitGroupLayouts[];
-extern const int kBitGroupLayoutCount;
+// The outputs set bit by bit (a laser port in bit mode, the digital
+// outputs), in the panel's order: the host catalogue's rows with a mask.
+const std::vector<const OutputName*>& bit_outputs();
 
-// The mask bits a shown element may keep in group `group` for controller
+// The mask bits a shown element may keep in bit output `group` for controller
 // `config`, when the panel was built for the capability union `built`.
-uint32_t available_mask_bits(const BitGroupLayout& group, const Bytes& image, const ControllerConfig& config,
+uint32_t available_mask_bits(const OutputName& group, const Bytes& image, const ControllerConfig& config,
                              uint32_t built);
 
 // The packet a record's image must give, compared field by field with a

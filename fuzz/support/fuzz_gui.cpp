@@ -9,10 +9,10 @@
 #include <unistd.h>
 #include <vector>
 
-#include <wx/app.h>
-#include <wx/image.h>
-#include <wx/init.h>
+#include <wx/debug.h>
 #include <wx/log.h>
+
+#include "hostside/drive/toolkit_start.h"
 
 namespace {
 
@@ -55,19 +55,9 @@ void fuzz_start_wx() {
     // The accessibility bridge would start a D-Bus session whose allocations
     // outlive the run and read as leaks.
     setenv("NO_AT_BRIDGE", "1", 0);
-    static int argc = 1;
-    static char name[] = "fuzz";
-    static char* argv[] = {name, nullptr};
-    wxApp::SetInstance(new wxApp);
-    if (!wxEntryStart(argc, argv) || !wxTheApp || !wxTheApp->CallOnInit()) {
+    if (!start_gui_toolkit("fuzz")) {
         std::fprintf(stderr, "cannot initialise wxWidgets (is DISPLAY set?)\n");
         std::abort();
     }
-    wxInitAllImageHandlers();
     wxLog::EnableLogging(false);  // the toolkit's own warnings are no finding
-}
-
-void fuzz_pump_wx() {
-    wxTheApp->ProcessPendingEvents();
-    wxTheApp->Yield(true);  // deferred deletions run on idle
 }

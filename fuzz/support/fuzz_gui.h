@@ -5,5 +5,3 @@
 
 // Starts wx; aborts when there is no display.
 void fuzz_start_wx();
-// Lets pending events (deferred deletions among them) run.
-void fuzz_pump_wx();

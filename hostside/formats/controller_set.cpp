@@ -107,8 +107,7 @@ bool read_one(const IniDocument& document, const IniGroup& group, size_t label_a
 
 std::string joined(uint32_t flags) {
     std::string out;
-    for (const OutputName& row : kOutputNames)
-        if (flags & row.flag) out += (out.empty() ? "" : " ") + std::string(row.name);
+    for (const OutputName* row : outputs_in(flags)) out += (out.empty() ? "" : " ") + std::string(row->name);
     return out;
 }
 

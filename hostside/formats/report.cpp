@@ -168,8 +168,7 @@ Json controllers_json(const ControllerSet& set) {
     for (const Controller& controller : set) {
         const ControllerConfig& c = controller.config;
         Json outputs = Json::array(), occupied = Json::array();
-        for (const OutputName& row : kOutputNames)
-            if (c.capability_flags & row.flag) outputs.push_back(row.name);
+        for (const OutputName* row : outputs_in(c.capability_flags)) outputs.push_back(row->name);
         for (int i = 0; i < kOccupiedEntries; ++i)
             if (c.occupied_output[i])
                 occupied.push_back({{"output", flag_names(c.occupied_output[i])}, {"bits", c.occupied_bits[i]}});

@@ -7,6 +7,7 @@
 #include <wx/frame.h>
 #include <wx/panel.h>
 
+#include "hostside/drive/toolkit_events.h"
 #include "hostside/host/controller_description.h"
 #include <vaxo/output_flags.h>
 #include "tests/core/plugin_fixture.h"
@@ -64,10 +65,7 @@ TEST_F(HostMistakesTest, AHostWindowDestroyedWithoutResetIsReplacedByTheNextSele
 
     wxCheckBox* box = first_check_box(second_window);
     ASSERT_NE(box, nullptr);
-    box->SetValue(true);
-    wxCommandEvent click(wxEVT_CHECKBOX, box->GetId());
-    click.SetEventObject(box);
-    box->GetEventHandler()->ProcessEvent(click);
+    tick_check_box(box, true);
     EXPECT_EQ(get_be32(a.save().data() + 4) & OUT_DIGITAL32, OUT_DIGITAL32) << "the new panel edits the element";
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "hostside/drive/toolkit_events.h"
 #include "tests/core/plugin_fixture.h"
 
 namespace {
@@ -27,15 +28,6 @@ std::vector<wxCheckBox*> check_boxes(wxWindow* root) {
         if (auto* box = dynamic_cast<wxCheckBox*>(w)) found.push_back(box);
     });
     return found;
-}
-
-// A click on a check box as the toolkit delivers it to the panel's handler.
-void click(wxCheckBox* box) {
-    box->SetValue(!box->GetValue());
-    wxCommandEvent event(wxEVT_CHECKBOX, box->GetId());
-    event.SetEventObject(box);
-    event.SetInt(box->GetValue());
-    box->GetEventHandler()->ProcessEvent(event);
 }
 
 Bytes fresh_template_image() {
@@ -127,7 +119,7 @@ TEST_F(LifecycleTest, OnlyPanelEditsChangeTheTemplate) {
     wxCheckBox* pulse = pulse_box(frame);
     ASSERT_NE(pulse, nullptr);
     plugin().select(a.host(), 0, 1);  // creating B bound the panel to B
-    click(pulse);
+    click_check_box(pulse);
     HostElement c;
     EXPECT_EQ(std::memcmp(&c.record(), &a.record(), kPersistedSize), 0) << "a new element starts as A was edited";
     EXPECT_EQ(c.record().version, 5);
@@ -141,8 +133,8 @@ TEST_F(LifecycleTest, OnlyPanelEditsChangeTheTemplate) {
     put_be16(builtin, 2, 0);
     ASSERT_EQ(a.load(builtin), 1);
     plugin().select(a.host(), 0, 1);  // C took the binding
-    click(pulse);
-    click(pulse);
+    click_check_box(pulse);
+    click_check_box(pulse);
     HostElement d;
     EXPECT_EQ(d.save(), fresh_template_image());
     EXPECT_EQ(d.record().version, 0);
@@ -157,9 +149,9 @@ TEST_F(LifecycleTest, EventsAfterDeletingTheBoundElementReachNoRecord) {
     ASSERT_FALSE(boxes.empty());
     shown.delete_now();
 
-    for (wxCheckBox* box : boxes) click(box);
+    for (wxCheckBox* box : boxes) click_check_box(box);
     plugin().select(nullptr, 0, 1);
-    for (wxCheckBox* box : boxes) click(box);
+    for (wxCheckBox* box : boxes) click_check_box(box);
     plugin().select(nullptr, VAXO_SELECT_CONTROLLER_LOCKED, 0);
     EXPECT_EQ(plugin().reset_gui(), VAXO_RESET_DONE);
     plugin().select(nullptr, 0, 1);
@@ -191,8 +183,8 @@ TEST_F(LifecycleTest, OnlyTheLastRefreshCallbackIsCalled) {
     ASSERT_FALSE(boxes.empty());
 
     // Twice, so the element and the template it refreshes end as they began.
-    click(boxes.front());
-    click(boxes.front());
+    click_check_box(boxes.front());
+    click_check_box(boxes.front());
     EXPECT_EQ(g_calls_first, 0u);
     ASSERT_EQ(g_calls_second.size(), 2u);
     EXPECT_EQ(g_calls_second[0].first, 0xFEEDFACE12345678u);
@@ -207,7 +199,7 @@ TEST_F(LifecycleTest, NoEventReachesAnElementAfterSelectingNone) {
     const Bytes before = element.save();
     plugin().select(nullptr, 0, 0);
     g_calls_first = 0;
-    for (wxCheckBox* box : check_boxes(frame)) click(box);
+    for (wxCheckBox* box : check_boxes(frame)) click_check_box(box);
     EXPECT_EQ(g_calls_first, 0u);
     EXPECT_EQ(element.save(), before);
 }

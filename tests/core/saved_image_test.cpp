@@ -4,53 +4,10 @@
 #include <string>
 
 #include <vaxo/output_flags.h>
+#include "tests/core/image_reference.h"
 #include "tests/core/plugin_fixture.h"
 
 namespace {
-
-// The image layout as the format defines it: where each field lies and the
-// lowest version that holds it. Header (0-3) and reserved bytes are not listed.
-struct LayoutField {
-    const char* name;
-    size_t offset;
-    size_t size;
-    int since;
-    bool text;
-};
-constexpr LayoutField kLayout[] = {
-    {"output_flags", 4, 4, 1, false},      {"laser_value", 8, 2, 1, false},
-    {"analog8_value", 10, 2, 1, false},    {"analog10_value", 12, 12, 1, false},
-    {"analog12_value", 24, 6, 1, false},   {"digital8_value", 30, 2, 1, false},
-    {"digital8_mask", 32, 2, 1, false},    {"digital16_value", 34, 4, 1, false},
-    {"digital16_mask", 38, 4, 1, false},   {"pulse_flags", 44, 4, 1, false},
-    {"pulse_duration_us", 48, 4, 1, false}, {"digital32_value", 52, 4, 2, false},
-    {"digital32_mask", 56, 4, 2, false},   {"controller_index", 60, 1, 3, false},
-    {"analog16_value", 62, 6, 4, false},   {"serial_text1", 68, 200, 5, true},
-    {"laser_bits_mask", 269, 2, 5, false}, {"serial_text2", 271, 200, 7, true},
-};
-constexpr char kDefaultText[] = "[CR][LF]";
-
-// The version a raw version word loads like: signed, below 2 like 1, above 7 like 7.
-int effective_version(uint16_t raw) { return std::clamp<int>(static_cast<int16_t>(raw), 1, 7); }
-
-// The image a save gives after loading `input`. A field the version holds and
-// that starts inside the input comes from it (bytes past the end read as zero);
-// any other field has its default: "[CR][LF]" for a text, zero otherwise.
-Bytes expected_save_after_loading(const Bytes& input) {
-    Bytes padded(472, 0);
-    std::copy_n(input.begin(), std::min<size_t>(input.size(), 472), padded.begin());
-    const int version = effective_version(get_be16(padded.data()));
-    Bytes out = blank_image(7);
-    for (const LayoutField& f : kLayout) {
-        const bool held = version >= f.since && f.offset < input.size();
-        if (!held) {
-            if (f.text) put_text(out, f.offset, kDefaultText);
-            continue;
-        }
-        for (size_t i = f.offset; i < f.offset + f.size && !(f.text && padded[i] == 0); ++i) out[i] = padded[i];
-    }
-    return out;
-}
 
 // Bytes no default and no header can produce, so any of them in a save shows a
 // leftover from this image.
@@ -108,11 +65,11 @@ TEST_F(SavedImageTest, EveryVersionWordLoadsLikeItsVersion) {
                           {0, 1}, {0xFFFF, 1}, {0x8000, 1}, {0x8007, 1}, {8, 7}, {9, 7}, {0x7FFF, 7}};
     for (const Case& c : cases) {
         SCOPED_TRACE("version word " + std::to_string(c.raw));
-        ASSERT_EQ(effective_version(c.raw), c.loads_like);  // the oracle itself
+        ASSERT_EQ(reference_version(c.raw), c.loads_like);  // the oracle itself
         const Bytes image = patterned_image(c.raw);
         EXPECT_EQ(element.load(image), 1);
         const Bytes got = element.save();
-        const Bytes want = expected_save_after_loading(image);
+        const Bytes want = reference_save_after_load(image);
         EXPECT_EQ(got, want) << hex_diff(got, want);
         // The record keeps the image's own version and length words.
         EXPECT_EQ(element.record().version, static_cast<int16_t>(c.raw));
@@ -138,7 +95,7 @@ TEST_F(SavedImageTest, ShortInputsTakeNothingFromAnEarlierImage) {
 
             const Bytes got = element.save();
             EXPECT_EQ(std::count(got.begin(), got.end(), 0xEE), 0);
-            const Bytes want = expected_save_after_loading(input);
+            const Bytes want = reference_save_after_load(input);
             EXPECT_EQ(got, want) << hex_diff(got, want);
             Bytes header(4, 0);
             std::copy_n(input.begin(), std::min<size_t>(length, 4), header.begin());
@@ -151,7 +108,7 @@ TEST_F(SavedImageTest, ShortInputsTakeNothingFromAnEarlierImage) {
 TEST_F(SavedImageTest, NullDataLoadsAsAnEmptyInput) {
     ASSERT_EQ(element.load(earlier_image()), 1);
     EXPECT_EQ(plugin().set_loaded_data(element.host(), 472, nullptr), VAXO_OK);
-    EXPECT_EQ(element.save(), expected_save_after_loading(Bytes{}));
+    EXPECT_EQ(element.save(), reference_save_after_load(Bytes{}));
 }
 
 TEST_F(SavedImageTest, LongInputIsReadAsItsFirst472Bytes) {
@@ -159,7 +116,7 @@ TEST_F(SavedImageTest, LongInputIsReadAsItsFirst472Bytes) {
     std::fill(input.begin() + 472, input.end(), 0xEE);
     ASSERT_EQ(element.load(input), 1);
     const Bytes got = element.save();
-    EXPECT_EQ(got, expected_save_after_loading(Bytes(input.begin(), input.begin() + 472)));
+    EXPECT_EQ(got, reference_save_after_load(Bytes(input.begin(), input.begin() + 472)));
 }
 
 TEST_F(SavedImageTest, Version3ImageSavesAsVersion7WithLaterFieldsAtDefaults) {
@@ -252,7 +209,7 @@ TEST_F(SavedImageTest, LengthWordOfTheImageIsNotCheckedAgainstItsVersion) {
     Bytes image = patterned_image(7);
     put_be16(image, 2, 10);
     ASSERT_EQ(element.load(image), 1);
-    EXPECT_EQ(element.save(), expected_save_after_loading(image));
+    EXPECT_EQ(element.save(), reference_save_after_load(image));
     EXPECT_EQ(element.record().length, 10);
 }
 
@@ -287,7 +244,7 @@ TEST(SavedImageBuffer, LoadingTheSaveBufferItselfLoadsItsImage) {
     // A short view of the buffer, too: the bytes behind it must not count.
     plugin().get_save_data(original.host(), &length);
     ASSERT_EQ(plugin().set_loaded_data(duplicate.host(), 60, saved), VAXO_OK);
-    EXPECT_EQ(duplicate.save(), expected_save_after_loading(Bytes(want.begin(), want.begin() + 60)));
+    EXPECT_EQ(duplicate.save(), reference_save_after_load(Bytes(want.begin(), want.begin() + 60)));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 
+#include "hostside/drive/toolkit_events.h"
 #include "tests/core/plugin_fixture.h"
 #include "tests/core_alloc/failing_allocator.h"
 #include "hostside/host/controller_description.h"
@@ -100,13 +101,6 @@ wxCheckBox* last_check_box(wxWindow* window) {
     return last;
 }
 
-void click(wxCheckBox* box) {
-    box->SetValue(!box->GetValue());
-    wxCommandEvent event(wxEVT_CHECKBOX, box->GetId());
-    event.SetEventObject(box);
-    box->GetEventHandler()->ProcessEvent(event);
-}
-
 // The panel in `window` shows and edits the element: a click on its last box
 // changes the saved flags, a second click restores them (and with them the
 // template for new elements).
@@ -115,9 +109,9 @@ void expect_panel_edits(wxWindow* window, HostInstance& host) {
     wxCheckBox* box = last_check_box(window);
     ASSERT_NE(box, nullptr) << "no panel in the window";
     const Bytes before = save_of(host);
-    click(box);
+    click_check_box(box);
     EXPECT_NE(get_be32(save_of(host).data() + 4), get_be32(before.data() + 4)) << "the panel does not edit";
-    click(box);
+    click_check_box(box);
     EXPECT_EQ(save_of(host), before);
 }
 

@@ -29,13 +29,13 @@ TEST_F(PanelTest, ABoxTheControllerCannotDriveIsDisabledAndStillShowsTheFlagTheE
     EXPECT_FALSE(panel().analog8_spin[0]->IsEnabled());
     EXPECT_TRUE(r.output_flags & OUT_ANALOG8_1);
 
-    choose(panel().controller_choice, 1);
+    choose_entry(panel().controller_choice, 1);
     EXPECT_TRUE(panel().analog8_check[0]->IsEnabled());
     EXPECT_TRUE(panel().analog8_check[0]->IsChecked());
     EXPECT_TRUE(panel().analog8_spin[0]->IsEnabled());
     EXPECT_TRUE(r.output_flags & OUT_ANALOG8_1);
 
-    choose(panel().controller_choice, 0);  // and back: the box never shows it off
+    choose_entry(panel().controller_choice, 0);  // and back: the box never shows it off
     EXPECT_FALSE(panel().analog8_check[0]->IsEnabled());
     EXPECT_TRUE(panel().analog8_check[0]->IsChecked());
 }
@@ -118,15 +118,15 @@ TEST_F(PanelTest, ValueControlsFollowTheirBoxes) {
     EXPECT_FALSE(panel().serial_text_ctrl[1]->IsEnabled());
     EXPECT_FALSE(panel().laser_value_spin[1]->IsEnabled());
 
-    toggle(panel().pulse_check, true);
-    toggle(panel().serial_check[1], true);
-    toggle(panel().laser_value_check[1], true);
+    tick_check_box(panel().pulse_check, true);
+    tick_check_box(panel().serial_check[1], true);
+    tick_check_box(panel().laser_value_check[1], true);
     EXPECT_TRUE(panel().pulse_duration_ctrl->IsEnabled());
     EXPECT_TRUE(panel().pulse_unit_label->IsEnabled());
     EXPECT_TRUE(panel().serial_text_ctrl[1]->IsEnabled());
     EXPECT_TRUE(panel().laser_value_spin[1]->IsEnabled());
 
-    toggle(panel().pulse_check, false);
+    tick_check_box(panel().pulse_check, false);
     EXPECT_FALSE(panel().pulse_duration_ctrl->IsEnabled());
     EXPECT_EQ(r.pulse_duration_us, 123456u);
 }
@@ -154,7 +154,7 @@ TEST_F(PanelTest, AStoredControllerIndexPastTheListAddressesNoController) {
         EXPECT_TRUE(panel().serial_check[0]->IsEnabled());
         EXPECT_TRUE(r.output_flags & OUT_ANALOG8_1);
     }
-    choose(panel().controller_choice, 0);
+    choose_entry(panel().controller_choice, 0);
     EXPECT_EQ(r.controller_index, 0);
     EXPECT_TRUE(panel().analog8_check[0]->IsEnabled());
 }

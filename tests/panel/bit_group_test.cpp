@@ -53,17 +53,17 @@ TEST_F(PanelTest, EachButtonCyclesOnlyItsOwnBitThroughX0And1) {
             const uint32_t value_before = g.value(r), mask_before = g.mask(r);
             ASSERT_EQ(button->GetLabel(), "X");
 
-            click(button);  // "X" -> "0": value bit clear, mask bit set
+            click_button(button);  // "X" -> "0": value bit clear, mask bit set
             EXPECT_EQ(g.value(r), value_before & ~bit);
             EXPECT_EQ(g.mask(r), mask_before | bit);
             EXPECT_EQ(button->GetLabel(), "0");
 
-            click(button);  // "0" -> "1": value bit set
+            click_button(button);  // "0" -> "1": value bit set
             EXPECT_EQ(g.value(r), value_before | bit);
             EXPECT_EQ(g.mask(r), mask_before | bit);
             EXPECT_EQ(button->GetLabel(), "1");
 
-            click(button);  // "1" -> "X": mask bit clear, the value bit stays set
+            click_button(button);  // "1" -> "X": mask bit clear, the value bit stays set
             EXPECT_EQ(g.value(r), value_before | bit);
             EXPECT_EQ(g.mask(r), mask_before);
             EXPECT_EQ(button->GetLabel(), "X");
@@ -81,7 +81,7 @@ TEST_F(PanelTest, ALabelOtherThanX01ChangesNothing) {
 
     wxButton* button = panel().digital8_bit_buttons[0][0];
     ASSERT_EQ(button->GetLabel(), "<<X>>");
-    click(button);
+    click_button(button);
     EXPECT_EQ(r.digital8_value[0], before.digital8_value[0]);
     EXPECT_EQ(r.digital8_mask[0], before.digital8_mask[0]);
     // The refresh after the event writes the untranslated label from the record.
@@ -113,14 +113,14 @@ TEST_F(PanelTest, RefreshFollowsGroupFlagBoxAndOccupiedBits) {
     EXPECT_FALSE(panel().laser_bit_buttons[0][0]->IsEnabled());
 
     // Unchecking digital 16/1: all 16 buttons disabled, "X", mask cleared, value kept.
-    toggle(panel().digital16_check[0], false);
+    tick_check_box(panel().digital16_check[0], false);
     EXPECT_EQ(r.digital16_mask[0], 0);
     EXPECT_EQ(r.digital16_value[0], 0x1234);
     for (wxButton* button : panel().digital16_bit_buttons[0]) {
         EXPECT_FALSE(button->IsEnabled());
         EXPECT_EQ(button->GetLabel(), "X");
     }
-    toggle(panel().digital16_check[0], true);
+    tick_check_box(panel().digital16_check[0], true);
     for (wxButton* button : panel().digital16_bit_buttons[0]) {
         EXPECT_TRUE(button->IsEnabled());
         EXPECT_EQ(button->GetLabel(), "X");
@@ -134,14 +134,14 @@ TEST_F(PanelTest, LaserPortKeepsItsByteWhenSwitchedToBitMode) {
     r.laser_value[0] = 0xA5;
     show(element);
 
-    toggle(panel().laser_bits_check[0], true);
+    tick_check_box(panel().laser_bits_check[0], true);
     EXPECT_EQ(r.output_flags & (OUT_LASER1_VALUE | OUT_LASER1_BITS), OUT_LASER1_BITS);
     EXPECT_EQ(r.laser_value[0], 0xA5);
     for (wxButton* button : panel().laser_bit_buttons[0]) {
         EXPECT_TRUE(button->IsEnabled());
         EXPECT_EQ(button->GetLabel(), "X");
     }
-    click(panel().laser_bit_buttons[0][2]);  // bit 5, set in 0xA5
+    click_button(panel().laser_bit_buttons[0][2]);  // bit 5, set in 0xA5
     EXPECT_EQ(r.laser_value[0], 0x85);
     EXPECT_EQ(r.laser_bits_mask[0], 0x20);
 }
@@ -153,7 +153,7 @@ TEST_F(PanelTest, AButtonLeftEnabledByALoadNotShownYetSetsNoBit) {
     uint8_t image[472] = {0, 7};  // version 7, every output off
     vaxo_set_loaded_data(&element, sizeof image, image);  // the host shows it later
 
-    click(panel().digital8_bit_buttons[0][0]);
+    click_button(panel().digital8_bit_buttons[0][0]);
     EXPECT_EQ(record(element).digital8_mask[0], 0);
     EXPECT_FALSE(panel().digital8_bit_buttons[0][0]->IsEnabled()) << "the refresh caught up";
     EXPECT_EQ(g_refresh_log.calls, 1);

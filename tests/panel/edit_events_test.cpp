@@ -18,40 +18,40 @@ std::vector<EditCase> edit_cases() {
     using R = InstanceData;
     auto nothing = [](R&) {};
     return {
-        {"controller choice", nothing, [](H& h) { choose(h.controller_choice, 3); },
+        {"controller choice", nothing, [](H& h) { choose_entry(h.controller_choice, 3); },
          [](R& r) { r.controller_index = 3; }},
         {"laser 1 value box clears bit mode", [](R& r) { r.output_flags = OUT_LASER1_BITS; },
-         [](H& h) { toggle(h.laser_value_check[0], true); },
+         [](H& h) { tick_check_box(h.laser_value_check[0], true); },
          [](R& r) { r.output_flags = OUT_LASER1_VALUE; }},
         {"laser 1 bits box clears value mode", [](R& r) { r.output_flags = OUT_LASER1_VALUE; },
-         [](H& h) { toggle(h.laser_bits_check[0], true); },
+         [](H& h) { tick_check_box(h.laser_bits_check[0], true); },
          [](R& r) { r.output_flags = OUT_LASER1_BITS; }},
         {"unchecking laser 2 value clears both modes", [](R& r) { r.output_flags = OUT_LASER2_VALUE | OUT_LASER2_BITS; },
-         [](H& h) { toggle(h.laser_value_check[1], false); }, [](R& r) { r.output_flags = 0; }},
+         [](H& h) { tick_check_box(h.laser_value_check[1], false); }, [](R& r) { r.output_flags = 0; }},
         {"unchecking laser 2 bits clears both modes", [](R& r) { r.output_flags = OUT_LASER2_VALUE | OUT_LASER2_BITS; },
-         [](H& h) { toggle(h.laser_bits_check[1], false); }, [](R& r) { r.output_flags = 0; }},
-        {"analogue 8/2", nothing, [](H& h) { toggle(h.analog8_check[1], true); },
+         [](H& h) { tick_check_box(h.laser_bits_check[1], false); }, [](R& r) { r.output_flags = 0; }},
+        {"analogue 8/2", nothing, [](H& h) { tick_check_box(h.analog8_check[1], true); },
          [](R& r) { r.output_flags = OUT_ANALOG8_2; }},
-        {"analogue 10/6", nothing, [](H& h) { toggle(h.analog10_check[5], true); },
+        {"analogue 10/6", nothing, [](H& h) { tick_check_box(h.analog10_check[5], true); },
          [](R& r) { r.output_flags = OUT_ANALOG10_6; }},
-        {"analogue 12/3", nothing, [](H& h) { toggle(h.analog12_check[2], true); },
+        {"analogue 12/3", nothing, [](H& h) { tick_check_box(h.analog12_check[2], true); },
          [](R& r) { r.output_flags = OUT_ANALOG12_3; }},
-        {"analogue 16/1", nothing, [](H& h) { toggle(h.analog16_check[0], true); },
+        {"analogue 16/1", nothing, [](H& h) { tick_check_box(h.analog16_check[0], true); },
          [](R& r) { r.output_flags = OUT_ANALOG16_1; }},
-        {"analogue 16/2", nothing, [](H& h) { toggle(h.analog16_check[1], true); },
+        {"analogue 16/2", nothing, [](H& h) { tick_check_box(h.analog16_check[1], true); },
          [](R& r) { r.output_flags = OUT_ANALOG16_2; }},
         {"analogue 16/3 off keeps the rest", [](R& r) { r.output_flags = OUT_ANALOG16_3 | (1u << 19) | (1u << 25); },
-         [](H& h) { toggle(h.analog16_check[2], false); },
+         [](H& h) { tick_check_box(h.analog16_check[2], false); },
          [](R& r) { r.output_flags = (1u << 19) | (1u << 25); }},
-        {"digital 8/2", nothing, [](H& h) { toggle(h.digital8_check[1], true); },
+        {"digital 8/2", nothing, [](H& h) { tick_check_box(h.digital8_check[1], true); },
          [](R& r) { r.output_flags = OUT_DIGITAL8_2; }},
-        {"digital 16/1", nothing, [](H& h) { toggle(h.digital16_check[0], true); },
+        {"digital 16/1", nothing, [](H& h) { tick_check_box(h.digital16_check[0], true); },
          [](R& r) { r.output_flags = OUT_DIGITAL16_1; }},
-        {"digital 32", nothing, [](H& h) { toggle(h.digital32_check, true); },
+        {"digital 32", nothing, [](H& h) { tick_check_box(h.digital32_check, true); },
          [](R& r) { r.output_flags = OUT_DIGITAL32; }},
-        {"serial 2", nothing, [](H& h) { toggle(h.serial_check[1], true); },
+        {"serial 2", nothing, [](H& h) { tick_check_box(h.serial_check[1], true); },
          [](R& r) { r.output_flags = OUT_SERIAL2; }},
-        {"pulse", nothing, [](H& h) { toggle(h.pulse_check, true); }, [](R& r) { r.pulse_flags = 1; }},
+        {"pulse", nothing, [](H& h) { tick_check_box(h.pulse_check, true); }, [](R& r) { r.pulse_flags = 1; }},
         {"laser value through Enter leaves flags and mask",
          [](R& r) { r.output_flags = OUT_LASER2_VALUE; r.laser_bits_mask[1] = 0; },
          [](H& h) { h.laser_value_spin[1]->SetValue(200); press_enter(h.laser_value_spin[1]); },
@@ -107,7 +107,7 @@ TEST_F(PanelTest, CheckingOneLaserModeUnticksTheOtherBoxAndDisablesItsSpin) {
     HostInstance& element = build({full_controller(0)});
     record(element).output_flags = OUT_LASER1_VALUE;
     show(element);
-    toggle(panel().laser_bits_check[0], true);
+    tick_check_box(panel().laser_bits_check[0], true);
     EXPECT_FALSE(panel().laser_value_check[0]->IsChecked()) << "the box shows the flag the element sends";
     EXPECT_FALSE(panel().laser_value_spin[0]->IsEnabled());
 }
@@ -135,7 +135,7 @@ TEST_F(PanelTest, FocusLossLetsTheToolkitHandleItButSpinStepsAndCommandsDoNot) {
     panel().analog8_spin[0]->SetValue(2);
     EXPECT_FALSE(spin_step(panel().analog8_spin[0]));
     wxCommandEvent command(wxEVT_CHECKBOX, panel().pulse_check->GetId());
-    send(panel().pulse_check, command);
+    send_event(panel().pulse_check, command);
     EXPECT_FALSE(command.GetSkipped());
     EXPECT_EQ(g_refresh_log.calls, 3);
 }
@@ -150,8 +150,8 @@ TEST_F(PanelTest, WhileUpdatingEveryEventIsIgnored) {
     g_refresh_log = {};
 
     panel().updating = true;
-    toggle(panel().analog8_check[0], true);
-    click(panel().digital8_bit_buttons[0][0]);
+    tick_check_box(panel().analog8_check[0], true);
+    click_button(panel().digital8_bit_buttons[0][0]);
     panel().analog10_spin[0]->SetValue(77);
     press_enter(panel().analog10_spin[0]);
     EXPECT_FALSE(spin_step(panel().analog10_spin[0]));
@@ -204,12 +204,12 @@ TEST_F(PanelTest, AnEditClearsOnlyTheMaskBitsItConcerns) {
     r.digital16_mask[0] = 0x00FF;
     show(element);
 
-    toggle(panel().analog8_check[0], true);  // concerns no mask
+    tick_check_box(panel().analog8_check[0], true);  // concerns no mask
     EXPECT_EQ(r.digital8_mask[0], 0xFF);
-    toggle(panel().digital8_check[1], false);  // an output off loses its bits
+    tick_check_box(panel().digital8_check[1], false);  // an output off loses its bits
     EXPECT_EQ(r.digital8_mask[1], 0);
     EXPECT_EQ(r.digital8_mask[0], 0xFF);
-    choose(panel().controller_choice, 1);  // the bits the new controller cannot drive go
+    choose_entry(panel().controller_choice, 1);  // the bits the new controller cannot drive go
     EXPECT_EQ(r.digital8_mask[0], 0x0F);
     EXPECT_EQ(r.digital16_mask[0], 0) << "an output the controller lacks";
     EXPECT_TRUE(r.output_flags & OUT_DIGITAL16_1);
@@ -232,7 +232,7 @@ TEST_F(PanelTest, AnElementWithoutCallbackIsStillEdited) {
     HostInstance& element = create();
     vaxo_set_refresh_callback(&element, nullptr);
     show(element);
-    toggle(panel().digital32_check, true);
+    tick_check_box(panel().digital32_check, true);
     EXPECT_TRUE(record(element).output_flags & OUT_DIGITAL32);
     EXPECT_EQ(g_refresh_log.calls, 0);
 }
@@ -242,8 +242,8 @@ TEST_F(PanelTest, TheNextElementStartsFromTheElementEditedLast) {
     const uint8_t old_image[64] = {0, 3};  // version 3, everything else zero
     vaxo_set_loaded_data(&a, sizeof old_image, old_image);
     show(a);
-    choose(panel().controller_choice, 3);
-    toggle(panel().digital8_check[0], true);
+    choose_entry(panel().controller_choice, 3);
+    tick_check_box(panel().digital8_check[0], true);
 
     HostInstance& b = create();  // same window: no second panel, still bound to a
     EXPECT_EQ(panel().current_instance, &a);

@@ -11,8 +11,8 @@ TEST_F(PanelTest, AfterResetOldControlsReachNothing) {
     EXPECT_FALSE(window_->GetChildren().empty());  // the controls are the host's
 
     const InstanceData before = record(element);
-    toggle(old_box, true);
-    click(old_button);
+    tick_check_box(old_box, true);
+    click_button(old_button);
     old_spin->SetValue(5);
     lose_focus(old_spin);
     spin_step(old_spin);
@@ -25,7 +25,7 @@ TEST_F(PanelTest, AfterResetOldControlsReachNothing) {
     ASSERT_NE(g_panel, nullptr);
     EXPECT_EQ(panel().current_instance, &element);
     EXPECT_NE(panel().digital8_check[0], old_box);
-    toggle(panel().digital8_check[0], true);
+    tick_check_box(panel().digital8_check[0], true);
     EXPECT_EQ(g_refresh_log.calls, 1);
     EXPECT_EQ(vaxo_reset_gui(), VAXO_RESET_DONE);
     EXPECT_EQ(vaxo_reset_gui(), VAXO_RESET_DONE);
@@ -36,8 +36,8 @@ TEST_F(PanelTest, AfterDeletingTheShownElementEventsReachNoRecord) {
     vaxo_delete_instance(&element);
     element.plugin_data = nullptr;  // freed; the fixture must not free it again
     EXPECT_EQ(panel().current_instance, nullptr);
-    toggle(panel().digital8_check[0], true);
-    click(panel().digital8_bit_buttons[0][0]);
+    tick_check_box(panel().digital8_check[0], true);
+    click_button(panel().digital8_bit_buttons[0][0]);
     lose_focus(panel().serial_text_ctrl[0]);
     EXPECT_EQ(g_refresh_log.calls, 0);
 }
@@ -50,8 +50,8 @@ TEST_F(PanelTest, WithNoElementSelectedEventsChangeNothing) {
     vaxo_select(nullptr, 0, 1);
     EXPECT_EQ(panel().current_instance, nullptr);
     const InstanceData before = record(element);
-    toggle(panel().analog10_check[0], true);
-    choose(panel().controller_choice, 2);
+    tick_check_box(panel().analog10_check[0], true);
+    choose_entry(panel().controller_choice, 2);
     EXPECT_EQ(std::memcmp(&record(element), &before, kPersistedSize), 0);
     EXPECT_EQ(g_refresh_log.calls, 0);
 
@@ -84,12 +84,12 @@ TEST_F(PanelTest, AnElementCreatedWithoutAWindowLeavesThePanelWithTheShownElemen
     ASSERT_EQ(vaxo_create_instance(&windowless), VAXO_OK);  // a packet to build, a job to read
     EXPECT_EQ(panel().current_instance, &shown);
 
-    toggle(panel().digital8_check[0], true);
+    tick_check_box(panel().digital8_check[0], true);
     EXPECT_TRUE(record(shown).output_flags & OUT_DIGITAL8_1);
     EXPECT_FALSE(record_of(&windowless)->output_flags & OUT_DIGITAL8_1);
     vaxo_delete_instance(&windowless);
 
-    toggle(panel().digital8_check[1], true);  // still stored, and still told
+    tick_check_box(panel().digital8_check[1], true);  // still stored, and still told
     EXPECT_TRUE(record(shown).output_flags & OUT_DIGITAL8_2);
     EXPECT_EQ(g_refresh_log.calls, 2);
     EXPECT_EQ(g_refresh_log.instance, &shown);

@@ -20,6 +20,7 @@
 #include <wx/spinctrl.h>
 #include <wx/stattext.h>
 
+#include "hostside/drive/toolkit_events.h"
 #include "plugin/output/controller_table.h"
 #include "plugin/panel/event_handler.h"
 #include "plugin/record/instance_data.h"
@@ -51,44 +52,6 @@ extern "C" inline void log_refresh(uint64_t context, HostInstance* instance) {
 
 // A controller offering every output and occupying nothing.
 inline ControllerConfig full_controller(uint8_t index) { return make_controller(index, OUT_ALL_DEFINED); }
-
-// Events delivered through the controls' own bindings, as the toolkit would.
-inline bool send(wxWindow* control, wxEvent& event) {
-    event.SetEventObject(control);
-    return control->GetEventHandler()->ProcessEvent(event);
-}
-inline void click(wxButton* button) {
-    wxCommandEvent event(wxEVT_BUTTON, button->GetId());
-    send(button, event);
-}
-inline void toggle(wxCheckBox* box, bool checked) {
-    box->SetValue(checked);
-    wxCommandEvent event(wxEVT_CHECKBOX, box->GetId());
-    event.SetInt(checked);
-    send(box, event);
-}
-inline void choose(wxComboBox* choice, int entry) {
-    choice->SetSelection(entry);
-    wxCommandEvent event(wxEVT_COMBOBOX, choice->GetId());
-    event.SetInt(entry);
-    send(choice, event);
-}
-inline void press_enter(wxWindow* control) {
-    wxCommandEvent event(wxEVT_TEXT_ENTER, control->GetId());
-    send(control, event);
-}
-// Returns whether the handler let the toolkit's own handling run (Skip).
-inline bool lose_focus(wxWindow* control) {
-    wxFocusEvent event(wxEVT_KILL_FOCUS, control->GetId());
-    send(control, event);
-    return event.GetSkipped();
-}
-inline bool spin_step(wxSpinCtrl* spin) {
-    wxSpinEvent event(wxEVT_SPINCTRL, spin->GetId());
-    event.SetPosition(spin->GetValue());
-    send(spin, event);
-    return event.GetSkipped();
-}
 
 class PanelTest : public testing::Test {
 protected:

@@ -78,7 +78,7 @@ TEST_F(PanelTest, SelectingWithoutShowingOnlyRebindsThePanel) {
     EXPECT_FALSE(panel().analog8_check[0]->IsChecked());
     EXPECT_EQ(panel().analog8_spin[0]->GetValue(), 0);
 
-    toggle(panel().digital8_check[1], true);  // the next event edits b
+    tick_check_box(panel().digital8_check[1], true);  // the next event edits b
     EXPECT_TRUE(record(b).output_flags & OUT_DIGITAL8_2);
     EXPECT_FALSE(record(a).output_flags & OUT_DIGITAL8_2);
 }
@@ -89,7 +89,7 @@ TEST_F(PanelTest, OutputsWithoutControlsKeepTheirFlagAndValue) {
     r.output_flags = OUT_ANALOG8_1 | OUT_DIGITAL8_1;
     r.analog8_value[0] = 42;
     show(element);
-    click(panel().digital8_bit_buttons[0][0]);
+    click_button(panel().digital8_bit_buttons[0][0]);
     EXPECT_EQ(r.output_flags, OUT_ANALOG8_1 | OUT_DIGITAL8_1);
     EXPECT_EQ(r.analog8_value[0], 42);
 }

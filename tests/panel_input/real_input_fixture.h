@@ -8,7 +8,7 @@
 
 #include "tests/panel/panel_fixture.h"
 #include <vaxo/qelt.h>
-#include "tests/support/gui_pump.h"
+#include "hostside/drive/gui_pump.h"
 
 inline void settle() { pump_until(nullptr, 150); }
 

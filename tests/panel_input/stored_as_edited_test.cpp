@@ -147,10 +147,10 @@ TEST_F(RealInputTest, ABoxShowsTheOutputTheElementSendsAcrossAControllerSwitch) 
     tab_away(panel().laser_value_spin[0]);
     ASSERT_EQ(r.laser_value[0], 200);
 
-    choose(panel().controller_choice, 1);
+    choose_entry(panel().controller_choice, 1);
     EXPECT_FALSE(panel().laser_value_check[0]->IsEnabled());
     EXPECT_TRUE(panel().laser_value_check[0]->IsChecked()) << "the element still sends it";
-    choose(panel().controller_choice, 0);
+    choose_entry(panel().controller_choice, 0);
     settle();
     EXPECT_TRUE(panel().laser_value_check[0]->IsEnabled());
     EXPECT_TRUE(panel().laser_value_check[0]->IsChecked());

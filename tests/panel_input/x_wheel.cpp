@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "tests/support/gui_pump.h"
+#include "hostside/drive/gui_pump.h"
 
 bool send_wheel_notches(int notches) {
     Display* display = XOpenDisplay(nullptr);

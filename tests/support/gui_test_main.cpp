@@ -3,10 +3,9 @@
 // opening a modal dialog that would block forever.
 #include <gtest/gtest.h>
 #include <wx/app.h>
-#include <wx/image.h>
-#include <wx/init.h>
 #include <wx/log.h>
 
+#include "hostside/drive/toolkit_start.h"
 #include "tests/support/assert_fails_test.h"
 
 int main(int argc, char** argv) {
@@ -14,15 +13,12 @@ int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     if (testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
 
-    wxApp::SetInstance(new wxApp);
-    if (!wxEntryStart(argc, argv) || !wxTheApp || !wxTheApp->CallOnInit()) {
+    if (!start_gui_toolkit(argv[0])) {
         fprintf(stderr, "cannot initialise wxWidgets (is DISPLAY set?)\n");
         return 2;
     }
-    wxInitAllImageHandlers();
     wxLog::SetActiveTarget(new wxLogStderr);
     const int result = RUN_ALL_TESTS();
-    wxTheApp->OnExit();
-    wxEntryCleanup();
+    stop_toolkit();
     return result;
 }

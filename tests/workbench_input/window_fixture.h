@@ -15,7 +15,7 @@
 #include <wx/memconf.h>
 #include <wx/weakref.h>
 
-#include "tests/support/gui_pump.h"
+#include "hostside/drive/gui_pump.h"
 #include "workbench/commands/session.h"
 #include "workbench/window/main_frame.h"
 

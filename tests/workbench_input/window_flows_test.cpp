@@ -22,6 +22,7 @@
 
 #include "tests/workbench_input/window_fixture.h"
 #include "workbench/window/hex_view.h"
+#include "hostside/drive/toolkit_events.h"
 #include "workbench/window/panel_probe.h"
 #include "hostside/host/plugin_host.h"
 #include "workbench/commands/session.h"
@@ -65,10 +66,7 @@ TEST_F(WindowTest, SavedJobReopensByteForByteAndADamagedOneChangesNothing) {
     frame_->new_element();
     BitGroupView group;
     ASSERT_TRUE(find_bit_group(frame_->host_window(), "Laserport 1 (8 Bit)", group));
-    group.check->SetValue(true);
-    wxCommandEvent checked(wxEVT_CHECKBOX, group.check->GetId());
-    checked.SetInt(1);
-    group.check->GetEventHandler()->ProcessEvent(checked);
+    tick_check_box(group.check, true);
     click_button(group.buttons[0]);
     click_button(group.buttons[0]);
     frame_->duplicate_element();

@@ -12,6 +12,8 @@
 #include "hostside/formats/packet_layout.h"
 #include "hostside/formats/picture_file.h"
 #include "hostside/formats/output_names.h"
+#include "hostside/drive/gui_pump.h"
+#include "hostside/drive/toolkit_events.h"
 #include "workbench/window/panel_frame.h"
 #include "workbench/window/panel_probe.h"
 #include <vaxo/output_flags.h>

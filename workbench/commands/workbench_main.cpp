@@ -5,12 +5,10 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
-#include <wx/app.h>
-#include <wx/image.h>
-#include <wx/init.h>
 #include <wx/log.h>
 
 #include "workbench/commands/commands.h"
+#include "hostside/drive/toolkit_start.h"
 #include "hostside/host/install_paths.h"
 #include "hostside/host/language.h"
 #include "workbench/commands/standard_streams.h"
@@ -33,27 +31,17 @@ int run_command(const Options& options, std::ostream& out, std::ostream& err) {
 
 namespace {
 
-bool start_wx(const Options& options, const CommandInfo& command, char* program) {
-    // wxWidgets sees only the program name: the command line is ours.
-    int wx_argc = 1;
-    char* wx_argv[] = {program, nullptr};
+bool start_wx(const Options& options, const CommandInfo& command, const char* program) {
     if (!command_needs_display(command, options)) {
-        wxApp::SetInstance(new wxAppConsole);
-        if (wxEntryStart(wx_argc, wx_argv)) return true;
+        if (start_console_toolkit(program)) return true;
         std::cerr << "vaxo-workbench: cannot initialise wxWidgets\n";
         return false;
     }
-    wxApp::SetInstance(new wxApp);
-    wxLog::EnableLogging(false);  // GTK's own complaint is replaced by ours
-    const bool started = wxEntryStart(wx_argc, wx_argv);
-    wxLog::EnableLogging(true);
-    if (!started) {
-        std::cerr << "vaxo-workbench: " << options.command
-                  << " needs a display (is DISPLAY set? try xvfb-run); inspect, upgrade, packet and run without --picture do not\n";
-        return false;
-    }
-    wxInitAllImageHandlers();
-    return true;
+    // GTK's own complaint is replaced by ours.
+    if (start_gui_toolkit(program)) return true;
+    std::cerr << "vaxo-workbench: " << options.command
+              << " needs a display (is DISPLAY set? try xvfb-run); inspect, upgrade, packet and run without --picture do not\n";
+    return false;
 }
 
 }  // namespace
@@ -91,8 +79,6 @@ int workbench_main(int argc, char** argv) {
         streams.err() << "vaxo-workbench: " << error << "\n";
         if (status == 0) status = 1;
     }
-    // wxTheApp would cast to wxApp, which the headless instance is not.
-    if (wxAppConsole* app = wxAppConsole::GetInstance()) app->OnExit();
-    wxEntryCleanup();
+    stop_toolkit();
     return status;
 }

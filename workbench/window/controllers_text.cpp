@@ -14,8 +14,8 @@ wxString controllers_text(const ControllerSet& set) {
                             wxString::Format("%d", c.controller_index), wxString::FromUTF8(controller.label)}) +
                "\n";
         wxString offers;
-        for (const OutputName& row : kOutputNames)
-            if (c.capability_flags & row.flag) offers += (offers.empty() ? "" : ", ") + wxString(row.name);
+        for (const OutputName* row : outputs_in(c.capability_flags))
+            offers += (offers.empty() ? "" : ", ") + wxString(row->name);
         out += "  " + _("offers:") + " " + (offers.empty() ? _("nothing") : offers) + "\n";
         for (int i = 0; i < kOccupiedEntries; ++i) {
             if (!c.occupied_output[i]) continue;

@@ -26,6 +26,7 @@
 #include "hostside/formats/image_file.h"
 #include "hostside/formats/image_layout.h"
 #include "hostside/formats/report.h"
+#include "hostside/drive/toolkit_events.h"
 #include "hostside/host/plugin_host.h"
 #include "workbench/window/controllers_text.h"
 #include "workbench/window/element_list.h"
@@ -612,9 +613,7 @@ void MainFrame::commit_typing() {
     wxWindow* focused = wxWindow::FindFocus();
     for (wxWindow* w = focused; w; w = w->GetParent()) {
         if (w != host_window_) continue;
-        wxFocusEvent lost(wxEVT_KILL_FOCUS, focused->GetId());
-        lost.SetEventObject(focused);
-        focused->GetEventHandler()->ProcessEvent(lost);
+        lose_focus(focused);
         return;
     }
 }

@@ -6,6 +6,7 @@
 #include <wx/sizer.h>
 
 #include "workbench/window/panel_probe.h"
+#include "hostside/drive/gui_pump.h"
 
 PanelFrame::PanelFrame(const wxString& title) {
     frame_ = new wxFrame(nullptr, wxID_ANY, title);

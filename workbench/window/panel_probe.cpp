@@ -1,12 +1,9 @@
 #include "workbench/window/panel_probe.h"
 
-#include <wx/app.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/gbsizer.h>
 #include <wx/panel.h>
-#include <wx/stopwatch.h>
-#include <wx/utils.h>
 
 namespace {
 
@@ -64,18 +61,4 @@ bool find_bit_group(wxWindow* host_window, const wxString& label, BitGroupView& 
         return true;
     }
     return false;
-}
-
-void click_button(wxButton* button) {
-    wxCommandEvent event(wxEVT_BUTTON, button->GetId());
-    event.SetEventObject(button);
-    button->GetEventHandler()->ProcessEvent(event);
-}
-
-void pump_events(int milliseconds) {
-    wxStopWatch watch;
-    do {
-        wxTheApp->Yield(true);
-        wxMilliSleep(5);
-    } while (watch.Time() < milliseconds);
 }

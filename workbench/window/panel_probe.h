@@ -22,10 +22,3 @@ bool find_bit_group(wxWindow* host_window, const wxString& label, BitGroupView& 
 
 // Every check box of the panel, in the window's order.
 std::vector<wxCheckBox*> panel_check_boxes(wxWindow* host_window);
-
-// Delivers a click as the toolkit does: a wxEVT_BUTTON with the button's
-// identifier, processed by the button's own event handler.
-void click_button(wxButton* button);
-
-// Lets pending paint and layout events run.
-void pump_events(int milliseconds);

@@ -10,6 +10,7 @@
 #include <wx/window.h>
 
 #include "hostside/formats/picture_file.h"
+#include "hostside/drive/gui_pump.h"
 #include "workbench/window/panel_probe.h"
 
 namespace {
