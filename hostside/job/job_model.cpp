@@ -50,9 +50,22 @@ bool JobModel::start_new(const std::string& first_name, std::string& error) {
     return made;
 }
 
-bool JobModel::open(const std::string& path, std::string& error) {
-    Job job;
-    if (!load_job(path, job, error)) return false;
+JobRead read_job(const std::string& path) {
+    JobRead read;
+    read.ok = load_job(path, read.job, read.error);
+    return read;
+}
+
+std::future<JobRead> read_job_ahead(const std::string& path) { return std::async(std::launch::async, read_job, path); }
+
+bool JobModel::open(const std::string& path, std::string& error) { return open(path, read_job(path), error); }
+
+bool JobModel::open(const std::string& path, JobRead read, std::string& error) {
+    if (!read.ok) {
+        error = std::move(read.error);
+        return false;
+    }
+    const Job& job = read.job;
     if (!replace(job, error)) return false;
     path_ = path;
     next_number_ = static_cast<int>(job.elements.size()) + 1;
