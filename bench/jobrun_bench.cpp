@@ -133,7 +133,7 @@ BenchBody tab_redraw(size_t count) {
             view->Update();
         }
         frame->Destroy();
-        wxTheApp->Yield(true);
+        pump_events(0);
         model.reset();
     };
 }

@@ -25,6 +25,7 @@
 #include "hostside/drive/toolkit_events.h"
 #include "hostside/host/controller_description.h"
 #include <vaxo/output_flags.h>
+#include <vaxo/vaxo_exports.h>
 #include "workbench/window/panel_probe.h"
 
 namespace {
@@ -79,7 +80,7 @@ public:
         plugin().set_refresh_callback(host_.get(), ignore_refresh);
         const std::vector<uint8_t> image = element_image();
         plugin().set_loaded_data(host_.get(), static_cast<uint32_t>(image.size()), image.data());
-        plugin().select(host_.get(), 0, 1);
+        plugin().select(host_.get(), 0, VAXO_SELECTED);
         pump_events(50);
     }
     ~HostPanel() {
@@ -107,7 +108,7 @@ public:
             image[60] = 1;                     // the second controller
             std::memcpy(&image[68], "Laser on[CR]", 12);
             plugin().set_loaded_data(other_.get(), static_cast<uint32_t>(image.size()), image.data());
-            plugin().select(host_.get(), 0, 1);
+            plugin().select(host_.get(), 0, VAXO_SELECTED);
             pump_events(10);
         }
         return other_.get();
@@ -286,7 +287,7 @@ std::vector<Step> controller_switch_cycle(HostPanel& panel) {
 std::vector<Step> element_switch_cycle(HostPanel& panel) {
     HostInstance* const first = panel.host();
     HostInstance* const second = panel.other();
-    return {[second] { plugin().select(second, 0, 1); }, [first] { plugin().select(first, 0, 1); }};
+    return {[second] { plugin().select(second, 0, VAXO_SELECTED); }, [first] { plugin().select(first, 0, VAXO_SELECTED); }};
 }
 
 // How a window tree was built: each control's kind, parent and label.

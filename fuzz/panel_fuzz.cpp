@@ -240,7 +240,7 @@ void rebuild(HostInstance* shown) {
     for (const ControllerConfig& c : g_reported)
         if (c.config_flags & VAXO_CONFIG_VALID) vaxo_set_config_info(&c);
     g_full_panel = false;
-    vaxo_select(shown, 0, 1);
+    vaxo_select(shown, 0, VAXO_SELECTED);
     g_bound = shown;
     FUZZ_CHECK(g_panel && g_panel->controller_choice && g_panel->pulse_check);
 }
@@ -494,7 +494,7 @@ Step select_element(FuzzInput& in, HostInstance* element) {  // shown or only bo
 }
 
 Step select_none(FuzzInput&, HostInstance*) {
-    vaxo_select(nullptr, 0, 1);
+    vaxo_select(nullptr, 0, VAXO_SELECTED);
     g_bound = nullptr;
     return {};
 }
@@ -708,7 +708,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     {
         const Snapshot before = snapshot();
         const int calls = g_refresh.calls;
-        vaxo_select(g_elements.front().get(), 0, 1);
+        vaxo_select(g_elements.front().get(), 0, VAXO_SELECTED);
         g_bound = g_elements.front().get();
         Step show;
         show.kind = Kind::show;

@@ -15,6 +15,7 @@
 #include <wx/string.h>
 
 #include "hostside/drive/toolkit_start.h"
+#include "hostside/formats/write_all.h"
 #include "hostside/host/plugin_library.h"
 #include "validator/host_guards.h"
 #include "validator/process_state.h"

@@ -1,8 +1,8 @@
 #include "validator/child_messages.h"
 
-#include <cerrno>
 #include <random>
-#include <unistd.h>
+
+#include "hostside/formats/write_all.h"
 
 namespace {
 
@@ -52,17 +52,6 @@ bool read_message(const nlohmann::json& json, ChildMessage& message) {
 }
 
 }  // namespace
-
-bool write_all(int fd, const char* data, size_t size) {
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::write(fd, data + done, size - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
 
 std::string new_run_token() {
     std::random_device device;

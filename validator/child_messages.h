@@ -52,8 +52,5 @@ struct ParsedMessages {
 // Reads everything the child wrote to its message pipe.
 ParsedMessages parse_child_messages(const std::string& stream, const std::string& token);
 
-// Writes all of `data` to `fd`, retrying after a signal; false when the pipe broke.
-bool write_all(int fd, const char* data, size_t size);
-
 // 32 random hexadecimal digits.
 std::string new_run_token();

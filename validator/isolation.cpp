@@ -17,6 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "hostside/formats/write_all.h"
 #include "validator/child_messages.h"
 
 namespace {

@@ -36,9 +36,11 @@ std::vector<uint32_t> expected_values(DecodedImage& image, const std::string& na
     };
     if (name == "digital8_value") return anded("digital8_value", "digital8_mask");
     if (name == "digital16_value") return anded("digital16_value", "digital16_mask");
-    if (name == "analog16_value1") return {values("analog16_value")[0]};
-    if (name == "analog16_value2") return {values("analog16_value")[1]};
-    if (name == "analog16_value3") return {values("analog16_value")[2]};
+    // A value the packet sends in a field of its own (the 16-bit analogue
+    // outputs), where the image keeps it among others.
+    for (const OutputName& output : kOutputNames)
+        if (name == output.packet_value.name && name != output.image_value.name)
+            return {values(output.image_value.name)[output.image_value.index]};
     return values(name.c_str());
 }
 

@@ -12,6 +12,7 @@
 
 #include "hostside/formats/input_file.h"
 #include "hostside/formats/message_text.h"
+#include "hostside/formats/write_all.h"
 
 namespace {
 
@@ -58,21 +59,10 @@ bool resolve_links(std::string path, std::string& target, std::string& error) {
     return false;
 }
 
-bool write_span(int fd, const char* bytes, size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, bytes, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        bytes += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
-bool write_all(int fd, std::string_view data) {
+bool write_contents(int fd, std::string_view data) {
     const size_t half = data.size() / 2;
-    return write_span(fd, data.data(), half) && step_allowed(SaveStep::half_written) &&
-           write_span(fd, data.data() + half, data.size() - half);
+    return write_all(fd, data.data(), half) && step_allowed(SaveStep::half_written) &&
+           write_all(fd, data.data() + half, data.size() - half);
 }
 
 mode_t new_file_mode() {
@@ -228,7 +218,7 @@ bool write_file_atomic(const std::string& path, std::string_view data, std::stri
     // The owner too where that is allowed (only root may give a file away).
     if (replacing) (void)!::fchown(fd, info.st_uid, info.st_gid);
     bool ok = (::fchmod(fd, mode) == 0 || fail(wxTRANSLATE("cannot set the permissions"))) &&
-              ((write_all(fd, data) && step_allowed(SaveStep::written)) || fail(wxTRANSLATE("cannot write"))) &&
+              ((write_contents(fd, data) && step_allowed(SaveStep::written)) || fail(wxTRANSLATE("cannot write"))) &&
               ((::fsync(fd) == 0 && step_allowed(SaveStep::synced)) || fail(wxTRANSLATE("cannot flush it to the disk"))) &&
               ((step_allowed(SaveStep::renamed) && put_in_place(fd, folder_fd, prefix, named, name)) ||
                fail(wxTRANSLATE("cannot replace the file")));

@@ -4,7 +4,9 @@
 #include <fmt/format.h>
 #include <sstream>
 #include <vaxo/vaxo_exports.h>
+#include <wx/intl.h>
 
+#include "hostside/formats/message_text.h"
 #include "hostside/formats/output_names.h"
 
 namespace {
@@ -144,23 +146,37 @@ Json packet_json(const PacketRun& run) {
 }
 
 std::string format_controllers(const ControllerSet& set) {
-    std::ostringstream out;
+    // The labels under a controller take the width of the longer one, so that
+    // the values line up in every language.
+    const wxString offers = _("offers:"), occupied = _("occupied:");
+    const size_t width = std::max(offers.length(), occupied.length()) + 1;
+    const auto label = [width](const wxString& text) {
+        return "  " + (text + wxString(' ', width - text.length())).utf8_string();
+    };
+    std::string out;
     for (const Controller& controller : set) {
         const ControllerConfig& c = controller.config;
-        out << "Scanner Controller " << c.controller_index + 1 << " (index " << int{c.controller_index} << ", "
-            << controller.label << ")\n";
-        out << "  offers:   " << flag_names(c.capability_flags) << "\n";
+        if (&controller != &set.front()) out += "\n";
+        out += message_text(_("%1 %2 (index %3, %4)"),
+                            {_("Scanner Controller").utf8_string(), std::to_string(c.controller_index + 1),
+                             std::to_string(c.controller_index), controller.label}) +
+               "\n";
+        // Blanks between the names let a narrow view wrap the line.
+        std::string offered;
+        for (const OutputName* row : outputs_in(c.capability_flags))
+            offered += (offered.empty() ? "" : ", ") + std::string(row->name);
+        out += label(offers) + (offered.empty() ? _("nothing").utf8_string() : offered) + "\n";
         for (int i = 0; i < kOccupiedEntries; ++i) {
             if (!c.occupied_output[i]) continue;
             const OutputName* row = find_output(c.occupied_output[i]);
-            out << "  occupied: " << (row ? row->name : flag_names(c.occupied_output[i]))
-                << fmt::format(" bits 0x{:X}", c.occupied_bits[i]);
+            out += label(occupied) + message_text(_("%1 bits 0x%2"), {row ? row->name : flag_names(c.occupied_output[i]),
+                                                                     fmt::format("{:X}", c.occupied_bits[i])});
             if (row && row->width_mask && (c.occupied_bits[i] & row->width_mask) == row->width_mask)
-                out << " (all of it)";
-            out << "\n";
+                out += " " + _("(all of it)").utf8_string();
+            out += "\n";
         }
     }
-    return out.str();
+    return out;
 }
 
 Json controllers_json(const ControllerSet& set) {

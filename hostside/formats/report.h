@@ -20,6 +20,8 @@ Json image_json(const DecodedImage& image, const std::vector<uint8_t>& bytes);
 std::string format_packet(const PacketRun& run);
 Json packet_json(const PacketRun& run);
 
+// Each controller with what it offers and the bits it keeps for itself, in
+// the user's language; a blank line between two controllers.
 std::string format_controllers(const ControllerSet& set);
 Json controllers_json(const ControllerSet& set);
 

@@ -6,30 +6,24 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "hostside/formats/write_all.h"
+
 namespace {
 
 int g_message_fd = -1;
 int g_working_dir_fd = -1;
 const char* g_activity = nullptr;
 
-void write_all(int fd, const char* text) {
-    size_t left = std::strlen(text);
-    while (left > 0) {
-        const ssize_t n = ::write(fd, text, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        text += n;
-        left -= static_cast<size_t>(n);
-    }
-}
+// Nothing more can be done about a message that cannot be written.
+void write_text(int fd, const char* text) { (void)write_all(fd, text, std::strlen(text)); }
 
 // Runs first among the handlers registered before the plug-in's, and ends
 // the process before stdio flushes what the plug-in buffered.
 void report_exit_during_activity() {
     if (!g_activity || g_message_fd < 0) return;
-    write_all(g_message_fd, "vaxo-workbench: the plug-in ended the process ");
-    write_all(g_message_fd, g_activity);
-    write_all(g_message_fd, "\n");
+    write_text(g_message_fd, "vaxo-workbench: the plug-in ended the process ");
+    write_text(g_message_fd, g_activity);
+    write_text(g_message_fd, "\n");
     ::_exit(1);
 }
 
@@ -54,9 +48,9 @@ void restore_process() {
 
 void end_with_report(const char* message) {
     const int fd = g_message_fd >= 0 ? g_message_fd : 2;
-    write_all(fd, "vaxo-workbench: ");
-    write_all(fd, message);
-    write_all(fd, "\n");
+    write_text(fd, "vaxo-workbench: ");
+    write_text(fd, message);
+    write_text(fd, "\n");
     ::_exit(1);
 }
 

@@ -9,6 +9,7 @@
 #include <vaxo/qelt.h>
 #include "hostside/formats/image_layout.h"
 #include "hostside/formats/packet_layout.h"
+#include "hostside/formats/write_all.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ bool copy_plugin_bytes(const void* address, size_t size, uint8_t* into) {
     bool ok = true;
     for (size_t done = 0; ok && done < size;) {
         const size_t step = std::min<size_t>(size - done, 4096);
-        ok = ::write(pipe_ends[1], static_cast<const uint8_t*>(address) + done, step) == static_cast<ssize_t>(step) &&
+        ok = write_all(pipe_ends[1], static_cast<const uint8_t*>(address) + done, step) &&
              ::read(pipe_ends[0], into + done, step) == static_cast<ssize_t>(step);
         done += step;
     }

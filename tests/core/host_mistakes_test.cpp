@@ -10,6 +10,7 @@
 #include "hostside/drive/toolkit_events.h"
 #include "hostside/host/controller_description.h"
 #include <vaxo/output_flags.h>
+#include <vaxo/vaxo_exports.h>
 #include "tests/core/plugin_fixture.h"
 
 namespace {
@@ -38,15 +39,15 @@ TEST_F(HostMistakesTest, ADisabledHostWindowKeepsEveryBitMask) {
     put_be32(image, 52, 0x12345678);  // digital-32 value and mask
     put_be32(image, 56, 0xFFFFFFFF);
     ASSERT_EQ(element.load(image), 1);
-    plugin().select(element.host(), 0, 1);
+    plugin().select(element.host(), 0, VAXO_SELECTED);
     const Bytes shown = element.save();
     ASSERT_EQ(shown, image) << "an enabled window shows the element as stored";
 
     frame_->Disable();  // a modal dialog or a running job
-    plugin().select(element.host(), 0, 1);
+    plugin().select(element.host(), 0, VAXO_SELECTED);
     EXPECT_EQ(element.save(), image);
     frame_->Enable();
-    plugin().select(element.host(), 0, 1);
+    plugin().select(element.host(), 0, VAXO_SELECTED);
     EXPECT_EQ(element.save(), image);
 }
 
@@ -54,13 +55,13 @@ TEST_F(HostMistakesTest, AHostWindowDestroyedWithoutResetIsReplacedByTheNextSele
     report(OUT_DIGITAL32);
     wxPanel* first_window = new wxPanel(frame_);
     HostElement a(first_window);
-    plugin().select(a.host(), 0, 1);
+    plugin().select(a.host(), 0, VAXO_SELECTED);
     ASSERT_FALSE(first_window->GetChildren().empty());
 
     first_window->Destroy();  // no vaxo_reset_gui before
     wxPanel* second_window = new wxPanel(frame_);
     a.host()->parent_window = second_window;  // the host shows A in a new window
-    plugin().select(a.host(), 0, 1);
+    plugin().select(a.host(), 0, VAXO_SELECTED);
     EXPECT_FALSE(second_window->GetChildren().empty()) << "a fresh panel";
 
     wxCheckBox* box = first_check_box(second_window);

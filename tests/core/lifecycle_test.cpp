@@ -91,7 +91,7 @@ TEST_F(LifecycleTest, WindowThatAlreadyHasChildrenGetsNoPanel) {
     new wxPanel(frame);
     HostElement element(frame);
     EXPECT_EQ(element.create_result(), 1);
-    plugin().select(element.host(), 0, 1);  // a bare controller shows nothing
+    plugin().select(element.host(), 0, VAXO_SELECTED);  // a bare controller shows nothing
     EXPECT_EQ(frame->GetChildren().size(), 1u);
 }
 
@@ -109,7 +109,7 @@ TEST_F(LifecycleTest, OnlyPanelEditsChangeTheTemplate) {
     image[60] = 3;
     put_text(image, 68, "loaded");
     ASSERT_EQ(a.load(image), 1);
-    plugin().select(a.host(), 0, 1);
+    plugin().select(a.host(), 0, VAXO_SELECTED);
     a.save();
 
     HostElement b;
@@ -118,7 +118,7 @@ TEST_F(LifecycleTest, OnlyPanelEditsChangeTheTemplate) {
 
     wxCheckBox* pulse = pulse_box(frame);
     ASSERT_NE(pulse, nullptr);
-    plugin().select(a.host(), 0, 1);  // creating B bound the panel to B
+    plugin().select(a.host(), 0, VAXO_SELECTED);  // creating B bound the panel to B
     click_check_box(pulse);
     HostElement c;
     EXPECT_EQ(std::memcmp(&c.record(), &a.record(), kPersistedSize), 0) << "a new element starts as A was edited";
@@ -132,7 +132,7 @@ TEST_F(LifecycleTest, OnlyPanelEditsChangeTheTemplate) {
     put_be16(builtin, 0, 0);
     put_be16(builtin, 2, 0);
     ASSERT_EQ(a.load(builtin), 1);
-    plugin().select(a.host(), 0, 1);  // C took the binding
+    plugin().select(a.host(), 0, VAXO_SELECTED);  // C took the binding
     click_check_box(pulse);
     click_check_box(pulse);
     HostElement d;
@@ -144,17 +144,17 @@ TEST_F(LifecycleTest, OnlyPanelEditsChangeTheTemplate) {
 // no freed record afterwards (the sanitizer build shows a use after free).
 TEST_F(LifecycleTest, EventsAfterDeletingTheBoundElementReachNoRecord) {
     HostElement shown(frame);
-    plugin().select(shown.host(), 0, 1);
+    plugin().select(shown.host(), 0, VAXO_SELECTED);
     const auto boxes = check_boxes(frame);
     ASSERT_FALSE(boxes.empty());
     shown.delete_now();
 
     for (wxCheckBox* box : boxes) click_check_box(box);
-    plugin().select(nullptr, 0, 1);
+    plugin().select(nullptr, 0, VAXO_SELECTED);
     for (wxCheckBox* box : boxes) click_check_box(box);
     plugin().select(nullptr, VAXO_SELECT_CONTROLLER_LOCKED, 0);
     EXPECT_EQ(plugin().reset_gui(), VAXO_RESET_DONE);
-    plugin().select(nullptr, 0, 1);
+    plugin().select(nullptr, 0, VAXO_SELECTED);
 }
 
 TEST_F(LifecycleTest, ResetTwiceReturnsNineAndTheNextSelectBuildsAFreshPanel) {
@@ -164,7 +164,7 @@ TEST_F(LifecycleTest, ResetTwiceReturnsNineAndTheNextSelectBuildsAFreshPanel) {
     EXPECT_EQ(plugin().reset_gui(), VAXO_RESET_DONE);
     EXPECT_EQ(frame->GetChildren().size(), first_panel) << "the controls are the host window's";
 
-    plugin().select(element.host(), 0, 1);
+    plugin().select(element.host(), 0, VAXO_SELECTED);
     EXPECT_GT(frame->GetChildren().size(), first_panel);
 }
 
@@ -178,7 +178,7 @@ TEST_F(LifecycleTest, OnlyTheLastRefreshCallbackIsCalled) {
     element.host()->refresh_context = 0xFEEDFACE12345678u;
     plugin().set_refresh_callback(element.host(), first_callback);
     plugin().set_refresh_callback(element.host(), second_callback);
-    plugin().select(element.host(), 0, 1);
+    plugin().select(element.host(), 0, VAXO_SELECTED);
     const auto boxes = check_boxes(frame);
     ASSERT_FALSE(boxes.empty());
 
@@ -195,7 +195,7 @@ TEST_F(LifecycleTest, OnlyTheLastRefreshCallbackIsCalled) {
 TEST_F(LifecycleTest, NoEventReachesAnElementAfterSelectingNone) {
     HostElement element(frame);
     plugin().set_refresh_callback(element.host(), first_callback);
-    plugin().select(element.host(), 0, 1);
+    plugin().select(element.host(), 0, VAXO_SELECTED);
     const Bytes before = element.save();
     plugin().select(nullptr, 0, 0);
     g_calls_first = 0;

@@ -105,7 +105,7 @@ wxCheckBox* last_check_box(wxWindow* window) {
 // changes the saved flags, a second click restores them (and with them the
 // template for new elements).
 void expect_panel_edits(wxWindow* window, HostInstance& host) {
-    plugin().select(&host, 0, 1);
+    plugin().select(&host, 0, VAXO_SELECTED);
     wxCheckBox* box = last_check_box(window);
     ASSERT_NE(box, nullptr) << "no panel in the window";
     const Bytes before = save_of(host);
@@ -203,7 +203,7 @@ TEST_F(AllocationFailure, AnElementWhoseCreationFailedIsAnsweredWithFailureValue
     EXPECT_EQ(packet, untouched);
     EXPECT_EQ(controller, 0xCAFEF00D);
     EXPECT_EQ(code, 12345);
-    p.select(&host, 0, 1);
+    p.select(&host, 0, VAXO_SELECTED);
     p.select(&host, VAXO_SELECT_CONTROLLER_LOCKED, 0);
     EXPECT_EQ(p.delete_instance(&host), VAXO_OK);
     EXPECT_EQ(host.plugin_data, nullptr);
@@ -285,7 +285,7 @@ TEST_F(AllocationFailure, SelectionBuildingAPanelAfterAResetBuildsAllOrNothing) 
             report_controller();
             host_.parent_window = new_window();
         },
-        [&] { plugin().select(&host_, 0, 1); },
+        [&] { plugin().select(&host_, 0, VAXO_SELECTED); },
         [&](bool) {
             EXPECT_EQ(save_of(host_), saved_before_);
             expect_panel_edits(window_, host_);  // selecting again builds what is missing
@@ -301,7 +301,7 @@ TEST_F(AllocationFailure, SelectionShowingAnElementLeavesItAsItWas) {
             report_controller();
             new_element(new_window());
         },
-        [&] { plugin().select(&host_, 0, 1); },
+        [&] { plugin().select(&host_, 0, VAXO_SELECTED); },
         [&](bool) {
             EXPECT_EQ(save_of(host_), saved_before_);
             expect_panel_edits(window_, host_);  // the panel is not left deaf

@@ -21,7 +21,7 @@ TEST_F(PanelTest, AfterResetOldControlsReachNothing) {
 
     // The host reports again and selects: a fresh panel, bound and shown.
     report({full_controller(0)});
-    vaxo_select(&element, 0, 1);
+    vaxo_select(&element, 0, VAXO_SELECTED);
     ASSERT_NE(g_panel, nullptr);
     EXPECT_EQ(panel().current_instance, &element);
     EXPECT_NE(panel().digital8_check[0], old_box);
@@ -47,7 +47,7 @@ TEST_F(PanelTest, WithNoElementSelectedEventsChangeNothing) {
     const std::string shown_spin = panel().analog10_spin[0]->GetTextValue().utf8_string();
     const std::string shown_pulse = panel().pulse_duration_ctrl->GetValue().utf8_string();
     const std::string shown_serial = panel().serial_text_ctrl[0]->GetValue().utf8_string();
-    vaxo_select(nullptr, 0, 1);
+    vaxo_select(nullptr, 0, VAXO_SELECTED);
     EXPECT_EQ(panel().current_instance, nullptr);
     const InstanceData before = record(element);
     tick_check_box(panel().analog10_check[0], true);
@@ -64,7 +64,7 @@ TEST_F(PanelTest, WithNoElementSelectedEventsChangeNothing) {
     panel().serial_text_ctrl[0]->ChangeValue("none");
     press_enter(panel().serial_text_ctrl[0]);
 
-    vaxo_select(&element, 0, 1);  // the controls show the element again, not the clicks
+    vaxo_select(&element, 0, VAXO_SELECTED);  // the controls show the element again, not the clicks
     EXPECT_FALSE(panel().analog10_check[0]->IsChecked());
     EXPECT_EQ(panel().controller_choice->GetSelection(), 0);
     EXPECT_EQ(panel().analog10_spin[0]->GetTextValue().utf8_string(), shown_spin);

@@ -95,11 +95,11 @@ protected:
     HostInstance& build(std::initializer_list<ControllerConfig> controllers) {
         report(controllers);
         HostInstance& instance = create();
-        vaxo_select(&instance, 0, 1);
+        vaxo_select(&instance, 0, VAXO_SELECTED);
         return instance;
     }
 
-    void show(HostInstance& instance, uint32_t select_flags = 0) { vaxo_select(&instance, select_flags, 1); }
+    void show(HostInstance& instance, uint32_t select_flags = 0) { vaxo_select(&instance, select_flags, VAXO_SELECTED); }
 
     static InstanceData& record(HostInstance& instance) { return *record_of(&instance); }
     EventHandler& panel() { return *g_panel; }

@@ -72,7 +72,7 @@ TEST_F(PanelTest, SelectingWithoutShowingOnlyRebindsThePanel) {
     HostInstance& b = create();
     record(b).output_flags = OUT_ANALOG8_1;
     record(b).analog8_value[0] = 99;
-    vaxo_select(&a, 0, 1);
+    vaxo_select(&a, 0, VAXO_SELECTED);
     vaxo_select(&b, 0, 0);
     EXPECT_EQ(panel().current_instance, &b);
     EXPECT_FALSE(panel().analog8_check[0]->IsChecked());
@@ -103,7 +103,7 @@ TEST_F(PanelTest, ABareControllerShowsNothing) {
 
     HostInstance shown = make_host_instance(window_);
     shown.plugin_data = no_window.plugin_data;
-    vaxo_select(&shown, 0, 1);  // a controller exists, so no panel is built
+    vaxo_select(&shown, 0, VAXO_SELECTED);  // a controller exists, so no panel is built
     EXPECT_EQ(panel().controller_choice, nullptr);
     EXPECT_TRUE(window_->GetChildren().empty());
     EXPECT_FALSE(panel().updating);

@@ -66,13 +66,13 @@ TEST_F(RealInputTest, AFocusLossWhileAnElementIsShownWritesNothingBack) {
     record(a).output_flags = OUT_ANALOG8_1;
     record(a).analog8_value[0] = 7;
     HostInstance& b = create();  // analogue 8/1 off: its spin gets disabled
-    vaxo_select(&a, 0, 1);
+    vaxo_select(&a, 0, VAXO_SELECTED);
     settle();
     focus(panel().analog8_spin[0]);
     g_refresh_log = {};
     const InstanceData template_before = g_element_template;
 
-    vaxo_select(&b, 0, 1);  // disabling the focused spin raises a focus loss
+    vaxo_select(&b, 0, VAXO_SELECTED);  // disabling the focused spin raises a focus loss
     settle();
     EXPECT_FALSE(panel().analog8_spin[0]->IsEnabled());
     EXPECT_EQ(g_refresh_log.calls, 0);

@@ -71,7 +71,7 @@ TEST_F(TypedTextTest, IsStoredIntoItsOwnElementBeforeThePanelShowsAnotherOrGoes)
         {"select another element", [this] { show(*b_); }},
         {"select the same element again", [this] { show(*a_); }},
         {"bind another element without showing it", [this] { vaxo_select(b_, 0, 0); }},
-        {"select none", [] { vaxo_select(nullptr, 0, 1); }},
+        {"select none", [] { vaxo_select(nullptr, 0, VAXO_SELECTED); }},
         {"create a new element and select it", [this] { show(create()); }},
         {"reset and rebuild the panel", [this] {
              EXPECT_EQ(vaxo_reset_gui(), VAXO_RESET_DONE);
@@ -140,7 +140,7 @@ TEST_F(TypedTextTest, TextTypedWhileNoElementIsSelectedIsReplacedByTheNextShowin
             wxWindow* control = typed.control(panel());
             const std::string shown = text_of(control);
             const InstanceData a_before = record(*a_);
-            vaxo_select(nullptr, 0, 1);
+            vaxo_select(nullptr, 0, VAXO_SELECTED);
             g_refresh_log = {};
             if (auto* spin = dynamic_cast<wxSpinCtrl*>(control)) type_into(spin, typed.typed);
             else type_into(static_cast<wxTextCtrl*>(control), typed.typed);

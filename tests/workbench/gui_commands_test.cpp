@@ -13,6 +13,13 @@ TEST(GuiCommands, DemoMakesTheOverviewsEditAndChecksImageAndPacket) {
     EXPECT_EQ(run.out.find("FAIL"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("   32  digital8_mask      0x10 (00010000)"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("   40  digital8_mask              0x10 (00010000)"), std::string::npos) << run.out;
+    // The controller report: its values lined up under the longer label, a blank line between two controllers.
+    EXPECT_NE(run.out.find("== Controllers reported\nScanner Controller 1 (index 0, Scanner A)\n"
+                           "  offers:   OUT_LASER1_VALUE, OUT_LASER2_VALUE, "),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("  occupied: OUT_ANALOG10_6 bits 0x3FF (all of it)\n\nScanner Controller 3"), std::string::npos)
+        << run.out;
     wxImage shot;
     ASSERT_TRUE(shot.LoadFile(dir.file("demo.png"), wxBITMAP_TYPE_PNG));
     EXPECT_GT(shot.GetHeight(), 1200) << "the whole panel, taller than the screen, in one picture";

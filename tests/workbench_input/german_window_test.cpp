@@ -93,7 +93,8 @@ TEST_F(WindowTest, GermanWindowHasNoEnglishMenuButtonOrTabLabel) {
 }
 
 // Beyond the labels: the element type's description, the status bar's
-// counts in their plural forms, the decoded packet's field names, the two
+// counts in their plural forms, the decoded packet's field names, the
+// Controllers tab, the two
 // laser rows of the virtual controller told apart, and the toolkit's own
 // texts (GTK's file chooser and wx's messages), under --lang de and under
 // LANG alone.
@@ -136,6 +137,14 @@ TEST_P(GermanThroughout, DescriptionCountsFieldsAndTheToolkitsTextsAreGerman) {
     EXPECT_TRUE(fields.count(wxString::FromUTF8("Kopf: Pulsdauer (µs)")) && fields.count("Ausgabe-Flags") &&
                 fields.count("Status"))
         << "the decoded packet's field names are not German";
+
+    EXPECT_EQ(frame_->controllers_view()->GetValue(),
+              "Scannersteuerung 1 (Index 0, Scanner A)\n"
+              "  bietet: OUT_LASER1_VALUE, OUT_DIGITAL8_1, OUT_SERIAL1, OUT_LASER1_BITS\n"
+              "  belegt: OUT_DIGITAL8_1 Bits 0x3\n"
+              "\n"
+              "Scannersteuerung 2 (Index 1, Scanner B)\n"
+              "  bietet: OUT_ANALOG10_1\n");
 
     std::set<wxString> rows;
     for (const VirtualOutput& out : frame_->virtual_controller()->outputs()) rows.insert(out.label);

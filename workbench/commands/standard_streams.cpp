@@ -6,6 +6,8 @@
 #include <streambuf>
 #include <unistd.h>
 
+#include "hostside/formats/write_all.h"
+
 namespace {
 
 // A buffered stream onto a descriptor that remembers its first failure and
@@ -35,17 +37,9 @@ private:
         size_t left = static_cast<size_t>(pptr() - pbase());
         setp(buffer_, buffer_ + sizeof buffer_);
         if (failure_) return false;
-        while (left > 0) {
-            const ssize_t n = fd_ < 0 ? -1 : ::write(fd_, at, left);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                failure_ = fd_ < 0 ? EBADF : n < 0 ? errno : EIO;
-                return false;
-            }
-            at += n;
-            left -= static_cast<size_t>(n);
-        }
-        return true;
+        if (fd_ < 0) failure_ = EBADF;
+        else if (!write_all(fd_, at, left)) failure_ = errno;
+        return !failure_;
     }
 
     int fd_;

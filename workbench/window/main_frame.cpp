@@ -29,7 +29,6 @@
 #include "hostside/formats/report.h"
 #include "hostside/drive/toolkit_events.h"
 #include "hostside/host/plugin_host.h"
-#include "workbench/window/controllers_text.h"
 #include "workbench/window/element_list.h"
 #include "workbench/window/hex_view.h"
 #include "workbench/window/job_run_view.h"
@@ -345,7 +344,7 @@ void MainFrame::refresh_views() {
     host_window_->Show(job_->shown() != nullptr);
     if (host_window_->GetChildren().size() != laid_out_children_) after_panel_change();
     refresh_list();
-    show_text(controllers_view_, controllers_text(host_.controllers()));
+    show_text(controllers_view_, shown_bytes(format_controllers(host_.controllers())));
     Element* selected = host_.selected();
     DecodedImage decoded;
     if (selected) {
