@@ -36,23 +36,3 @@ bool output_available(unsigned controller_index, uint32_t output_flag) {
     return (controller_config(controller_index).capability_flags & output_flag) != 0 &&
            bits_available(controller_index, output_flag, output_width_mask(output_flag));
 }
-
-uint32_t output_width_mask(uint32_t output_flag) {
-    switch (output_flag) {
-        case OUT_LASER1_VALUE: case OUT_LASER2_VALUE: case OUT_LASER1_BITS: case OUT_LASER2_BITS:
-        case OUT_ANALOG8_1: case OUT_ANALOG8_2: case OUT_DIGITAL8_1: case OUT_DIGITAL8_2:
-            return 0xFF;
-        case OUT_ANALOG10_1: case OUT_ANALOG10_2: case OUT_ANALOG10_3:
-        case OUT_ANALOG10_4: case OUT_ANALOG10_5: case OUT_ANALOG10_6:
-            return 0x3FF;
-        case OUT_ANALOG12_1: case OUT_ANALOG12_2: case OUT_ANALOG12_3:
-            return 0xFFF;
-        case OUT_DIGITAL16_1: case OUT_DIGITAL16_2:
-        case OUT_ANALOG16_1: case OUT_ANALOG16_2: case OUT_ANALOG16_3:
-            return 0xFFFF;
-        case OUT_DIGITAL32:
-            return 0xFFFFFFFFu;
-        default:
-            return 0;
-    }
-}
