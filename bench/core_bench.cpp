@@ -95,8 +95,9 @@ void save(benchmark::State& state) {
     const std::vector<uint8_t> image = image_with(1, kShortText, kShortText);
     plugin().set_loaded_data(element.at(0), kImageSize, image.data());
     uint32_t length = 0;
+    const VaxoExports& exports = plugin();  // a host looks its entry points up once
     for (auto _ : state) {
-        const uint8_t* saved = plugin().get_save_data(element.at(0), &length);
+        const uint8_t* saved = exports.get_save_data(element.at(0), &length);
         benchmark::DoNotOptimize(saved);
         benchmark::ClobberMemory();
     }
@@ -105,9 +106,10 @@ void save(benchmark::State& state) {
 BenchBody load(std::vector<uint8_t> image) {
     return [image](benchmark::State& state) {
         Elements element(1);
+        const VaxoExports& exports = plugin();
         for (auto _ : state) {
             benchmark::DoNotOptimize(
-                plugin().set_loaded_data(element.at(0), static_cast<uint32_t>(image.size()), image.data()));
+                exports.set_loaded_data(element.at(0), static_cast<uint32_t>(image.size()), image.data()));
             benchmark::ClobberMemory();
         }
     };

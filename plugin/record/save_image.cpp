@@ -1,35 +1,13 @@
 #include "plugin/record/save_image.h"
 
+#include "plugin/record/image_codecs.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <utility>
 
 #include "plugin/record/big_endian.h"
-
-constexpr ImageField kImageFields[] = {
-    {"version", 0, 2, 1, 1, false},
-    {"length", 2, 2, 1, 1, false},
-    {"output_flags", 4, 4, 1, 1, false},
-    {"laser_value", 8, 1, 2, 1, false},
-    {"analog8_value", 10, 1, 2, 1, false},
-    {"analog10_value", 12, 2, 6, 1, false},
-    {"analog12_value", 24, 2, 3, 1, false},
-    {"digital8_value", 30, 1, 2, 1, false},
-    {"digital8_mask", 32, 1, 2, 1, false},
-    {"digital16_value", 34, 2, 2, 1, false},
-    {"digital16_mask", 38, 2, 2, 1, false},
-    {"pulse_flags", 44, 4, 1, 1, false},
-    {"pulse_duration_us", 48, 4, 1, 1, false},
-    {"digital32_value", 52, 4, 1, 2, false},
-    {"digital32_mask", 56, 4, 1, 2, false},
-    {"controller_index", 60, 1, 1, 3, false},
-    {"analog16_value", 62, 2, 3, 4, false},
-    {"serial_text1", 68, 1, kSerialTextMax, 5, true},
-    {"laser_bits_mask", 269, 1, 2, 5, false},
-    {"serial_text2", 271, 1, kSerialTextMax, 7, true},
-};
-const size_t kImageFieldCount = sizeof kImageFields / sizeof kImageFields[0];
 
 namespace {
 
@@ -80,8 +58,6 @@ constexpr uint16_t kReservedBytes[] = {42, 43, 61, 268, 471};
 
 static_assert(offsetof(InstanceData, serial_text1) + kSerialTextMax == 268);
 static_assert(offsetof(InstanceData, serial_text2) + kSerialTextMax == 471);
-
-constexpr char kDefaultSerialText[] = "[CR][LF]";
 
 // The C library's copy, picked for the processor when the library is loaded,
 // moves these few hundred bytes several times faster than the copy the
@@ -201,13 +177,13 @@ void clear_behind_text(uint8_t* text) {
 }
 
 void set_default_text(uint8_t* text) {
-    std::memcpy(text, kDefaultSerialText, sizeof kDefaultSerialText);
-    std::memset(text + sizeof kDefaultSerialText, 0, kSerialTextMax - sizeof kDefaultSerialText);
+    std::memcpy(text, kMissingText, sizeof kMissingText);
+    std::memset(text + sizeof kMissingText, 0, kSerialTextMax - sizeof kMissingText);
 }
 
 }  // namespace
 
-void save_image(const InstanceData& record, uint8_t (&image)[SAVE_IMAGE_SIZE]) {
+void save_image_plain(const InstanceData& record, uint8_t* image) {
     copy_bytes(image, &record, SAVE_IMAGE_SIZE);
     write_be16(image + 0, static_cast<uint16_t>(SAVE_FORMAT_VERSION));
     write_be16(image + 2, static_cast<uint16_t>(SAVE_IMAGE_SIZE));
@@ -217,7 +193,7 @@ void save_image(const InstanceData& record, uint8_t (&image)[SAVE_IMAGE_SIZE]) {
         if (f.is_text) clear_behind_text(image + f.offset);
 }
 
-void load_image(InstanceData& record, const uint8_t* image, uint32_t length) {
+void load_image_plain(InstanceData& record, const uint8_t* image, uint32_t length) {
     // Straight into the record, zero past the input: nothing from an earlier
     // image can reach it however short this one is.
     auto* bytes = reinterpret_cast<uint8_t*>(&record);
@@ -243,7 +219,7 @@ void load_image(InstanceData& record, const uint8_t* image, uint32_t length) {
         } else if (held) {
             clear_behind_text(field);
         } else if (f.offset >= present) {
-            std::memcpy(field, kDefaultSerialText, sizeof kDefaultSerialText);
+            std::memcpy(field, kMissingText, sizeof kMissingText);
         } else {
             set_default_text(field);
         }

@@ -22,9 +22,33 @@ struct ImageField {
     bool is_text;         // a serial text; missing, it reads "[CR][LF]"
 };
 
+// What a text holds where the image has none.
+inline constexpr char kMissingText[] = "[CR][LF]";
+
 // The fields in image order. Reserved bytes (42-43, 61, 268, 471) are not listed.
-extern const ImageField kImageFields[];
-extern const size_t kImageFieldCount;
+inline constexpr ImageField kImageFields[] = {
+    {"version", 0, 2, 1, 1, false},
+    {"length", 2, 2, 1, 1, false},
+    {"output_flags", 4, 4, 1, 1, false},
+    {"laser_value", 8, 1, 2, 1, false},
+    {"analog8_value", 10, 1, 2, 1, false},
+    {"analog10_value", 12, 2, 6, 1, false},
+    {"analog12_value", 24, 2, 3, 1, false},
+    {"digital8_value", 30, 1, 2, 1, false},
+    {"digital8_mask", 32, 1, 2, 1, false},
+    {"digital16_value", 34, 2, 2, 1, false},
+    {"digital16_mask", 38, 2, 2, 1, false},
+    {"pulse_flags", 44, 4, 1, 1, false},
+    {"pulse_duration_us", 48, 4, 1, 1, false},
+    {"digital32_value", 52, 4, 1, 2, false},
+    {"digital32_mask", 56, 4, 1, 2, false},
+    {"controller_index", 60, 1, 1, 3, false},
+    {"analog16_value", 62, 2, 3, 4, false},
+    {"serial_text1", 68, 1, kSerialTextMax, 5, true},
+    {"laser_bits_mask", 269, 1, 2, 5, false},
+    {"serial_text2", 271, 1, kSerialTextMax, 7, true},
+};
+inline constexpr size_t kImageFieldCount = sizeof kImageFields / sizeof kImageFields[0];
 
 // Writes the image of the record's persisted part into `image`.
 void save_image(const InstanceData& record, uint8_t (&image)[SAVE_IMAGE_SIZE]);
