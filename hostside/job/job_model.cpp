@@ -325,7 +325,7 @@ bool JobModel::replace_beside(const Job& job, const std::vector<uint64_t>& ids, 
     const size_t old_count = elements().size();
     for (size_t i = 0; i < job.elements.size(); ++i) {
         const JobElement& element = job.elements[i];
-        if (!insert(old_count + i, Saved{element.name, element.image}, ids[i], error, false)) {
+        if (!insert(old_count + i, Saved{element.name, element.image.bytes()}, ids[i], error, false)) {
             error = "element " + std::to_string(i + 1) + " of " + std::to_string(job.elements.size()) + ": " + error;
             host_.select(nullptr);  // a panel built for a new element lets go of it
             host_.delete_elements(old_count, elements().size() - old_count);
