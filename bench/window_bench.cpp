@@ -4,7 +4,10 @@
 // the X server, driven through its own flows; a panel edit goes through the
 // plug-in's event handler as a click would.
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <future>
+#include <thread>
 #include <malloc.h>
 #include <memory>
 #include <string>
@@ -12,6 +15,7 @@
 
 #include <wx/app.h>
 #include <wx/checkbox.h>
+#include <wx/eventfilter.h>
 #include <wx/init.h>
 #include "workbench/window/element_list.h"
 #include <wx/memconf.h>
@@ -42,6 +46,73 @@ std::string job_file(size_t count) {
 
 void settle() {
     for (int i = 0; i < 3; ++i) wxTheApp->Yield(true);
+}
+
+// Sees every window's paint. The toolkit draws a top-level window in one
+// pass per frame of its frame clock, and starts a frame no sooner than
+// 1/60 s after the last: a change that comes sooner is drawn only when that
+// interval is over.
+class PaintWatch : public wxEventFilter {
+public:
+    PaintWatch() { wxEvtHandler::AddFilter(this); }
+    ~PaintWatch() override { wxEvtHandler::RemoveFilter(this); }
+    PaintWatch(const PaintWatch&) = delete;
+    PaintWatch& operator=(const PaintWatch&) = delete;
+
+    int FilterEvent(wxEvent& event) override {
+        if (event.GetEventType() == wxEVT_PAINT) {
+            ++paints_;
+            last_paint_ = std::chrono::steady_clock::now();
+        }
+        return Event_Skip;
+    }
+
+    // Runs the event loop until a paint comes after `change`, then until
+    // nothing is left to do. False when none came within two seconds.
+    template <class Change>
+    bool change_painted(Change change) {
+        const long before = paints_;
+        change();
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (paints_ == before && std::chrono::steady_clock::now() < give_up) wxTheApp->Yield(true);
+        settle();
+        return paints_ != before;
+    }
+
+    // Lets the frame interval after the last paint run out, so the next
+    // change is drawn at once.
+    void frame_interval_over() {
+        while (std::chrono::steady_clock::now() - last_paint_ < std::chrono::milliseconds(18)) {
+            wxTheApp->Yield(true);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
+private:
+    long paints_ = 0;
+    std::chrono::steady_clock::time_point last_paint_;
+};
+
+// Times each change from the event to the window painted with it. Between
+// two changes (untimed) the frame interval runs out and `between` runs: a
+// figure whose changes waited for the frame clock on some iterations and not
+// on others would measure the clock's phase, not the change.
+template <class Change, class Between>
+void time_painted(benchmark::State& state, Change change, Between between) {
+    PaintWatch watch;
+    watch.change_painted([] {});  // whatever was left to draw
+    watch.frame_interval_over();
+    for (auto _ : state) {
+        if (!watch.change_painted(change)) {
+            state.SkipWithError("the window was not painted after the change");
+            break;
+        }
+        state.PauseTiming();
+        between();
+        settle();
+        watch.frame_interval_over();
+        state.ResumeTiming();
+    }
 }
 
 // A shown window with a job of `count` elements: up to what a job file may
@@ -76,10 +147,7 @@ BenchBody edit_refresh(size_t count) {
         wxCheckBox* box = nullptr;
         for (wxCheckBox* b : panel_check_boxes(window.frame->host_window()))
             if (b->GetLabel() == "Digital 1 (8 Bit)") box = b;
-        for (auto _ : state) {
-            click_check_box(box);
-            settle();
-        }
+        time_painted(state, [box] { click_check_box(box); }, [] {});
     };
 }
 
@@ -88,10 +156,8 @@ BenchBody element_switch(size_t count) {
         Window window(count);
         const int rows[] = {0, static_cast<int>(count / 2)};
         int at = 0;
-        for (auto _ : state) {
-            window.frame->select_element(rows[at ^= 1]);
-            settle();
-        }
+        time_painted(
+            state, [&] { window.frame->select_element(rows[at ^= 1]); }, [] {});
     };
 }
 
@@ -99,17 +165,15 @@ BenchBody element_switch(size_t count) {
 BenchBody adding(size_t count, bool duplicate) {
     return [count, duplicate](benchmark::State& state) {
         Window window(count);
-        for (auto _ : state) {
-            if (duplicate)
-                window.frame->duplicate_element();
-            else
-                window.frame->new_element();
-            settle();
-            state.PauseTiming();
-            window.frame->undo();
-            settle();
-            state.ResumeTiming();
-        }
+        time_painted(
+            state,
+            [&] {
+                if (duplicate)
+                    window.frame->duplicate_element();
+                else
+                    window.frame->new_element();
+            },
+            [&] { window.frame->undo(); });
     };
 }
 
@@ -153,7 +217,8 @@ BenchBody reopening_headless(size_t count) {
 }
 
 // From a new window to its first paint, with a job of `count` elements opened
-// as the program opens one named on its command line.
+// as the program opens one named on its command line: read while the window
+// and its panel are built.
 BenchBody first_paint(size_t count) {
     return [count](benchmark::State& state) {
         const std::string path = job_file(count);
@@ -162,17 +227,28 @@ BenchBody first_paint(size_t count) {
         host.report_controllers(builtin_controllers());
         wxMemoryConfig settings;
         for (auto _ : state) {
+            std::future<JobRead> reading = read_job_ahead(path);
             auto* frame = new MainFrame(host, &settings);
+            frame->new_job();
             std::string error;
-            frame->open_job(path, error);
+            frame->open_job(path, reading.get(), error);
+            // The clock stops as the packet is painted: a yield returns only
+            // once no frame is due, and while a list's scroll bar fades in
+            // (only a list that scrolls has one) every frame takes its whole
+            // interval, so the frames after the first would count too.
             bool painted = false;
             frame->packet_hex()->Bind(wxEVT_PAINT, [&](wxPaintEvent& event) {
+                if (!painted) state.PauseTiming();
                 painted = true;
                 event.Skip();
             });
             frame->Show();
-            for (int i = 0; i < 100000 && !painted; ++i) wxTheApp->Yield(true);
-            state.PauseTiming();
+            const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (!painted && std::chrono::steady_clock::now() < give_up) wxTheApp->Yield(true);
+            if (!painted) {
+                state.PauseTiming();
+                state.SkipWithError("the window was not painted");
+            }
             frame->Destroy();
             settle();
             state.ResumeTiming();

@@ -122,13 +122,26 @@ void PluginHost::delete_element(Element* element) {
     if (found == elements_.rend()) return;
     const auto it = std::next(found).base();
     const PluginActivity during("during vaxo_delete_instance");
+    free_element(element);
+    elements_.erase(it);
+}
+
+void PluginHost::delete_elements(size_t first, size_t count) {
+    first = std::min(first, elements_.size());
+    count = std::min(count, elements_.size() - first);
+    const auto begin = elements_.begin() + static_cast<std::ptrdiff_t>(first);
+    const PluginActivity during("during vaxo_delete_instance");
+    for (auto it = begin; it != begin + static_cast<std::ptrdiff_t>(count); ++it) free_element(it->get());
+    elements_.erase(begin, begin + static_cast<std::ptrdiff_t>(count));
+}
+
+void PluginHost::free_element(Element* element) {
     if (selected_ == element) {
         exports_.select(nullptr, 0, 0);  // no event may reach the freed record
         selected_ = nullptr;
     }
     exports_.release_bin_data(&element->host);
     exports_.delete_instance(&element->host);
-    elements_.erase(it);
 }
 
 void PluginHost::select(Element* element, uint32_t select_flags) {

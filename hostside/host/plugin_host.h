@@ -63,6 +63,8 @@ public:
                             size_t position = SIZE_MAX);
     // Releases nothing but the element: its packet is never outstanding here.
     void delete_element(Element* element);
+    // The elements at positions [first, first + count), in one pass.
+    void delete_elements(size_t first, size_t count);
     // Binds and shows the element (null: none) with selected = 1.
     void select(Element* element, uint32_t select_flags = 0);
     Element* selected() const { return selected_; }
@@ -85,6 +87,8 @@ public:
     std::function<void(Element&)> on_refresh;
 
 private:
+    void free_element(Element* element);
+
     const VaxoExports& exports_;
     qeltTranslator* translator_;
     ControllerSet controllers_;

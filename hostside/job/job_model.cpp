@@ -1,6 +1,7 @@
 #include "hostside/job/job_model.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include <wx/filename.h>
@@ -49,9 +50,22 @@ bool JobModel::start_new(const std::string& first_name, std::string& error) {
     return made;
 }
 
-bool JobModel::open(const std::string& path, std::string& error) {
-    Job job;
-    if (!load_job(path, job, error)) return false;
+JobRead read_job(const std::string& path) {
+    JobRead read;
+    read.ok = load_job(path, read.job, read.error);
+    return read;
+}
+
+std::future<JobRead> read_job_ahead(const std::string& path) { return std::async(std::launch::async, read_job, path); }
+
+bool JobModel::open(const std::string& path, std::string& error) { return open(path, read_job(path), error); }
+
+bool JobModel::open(const std::string& path, JobRead read, std::string& error) {
+    if (!read.ok) {
+        error = std::move(read.error);
+        return false;
+    }
+    const Job& job = read.job;
     if (!replace(job, error)) return false;
     path_ = path;
     next_number_ = static_cast<int>(job.elements.size()) + 1;
@@ -276,20 +290,59 @@ PackedJob packed(PluginHost& host) {
     return job;
 }
 
+
+bool same_controllers(const ControllerSet& a, const ControllerSet& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const Controller& x, const Controller& y) {
+        return std::memcmp(&x.config, &y.config, sizeof x.config) == 0;
+    });
+}
+
 }  // namespace
 
 bool JobModel::replace(const Job& job, std::string& error) {
-    const PackedJob old = packed(host_);
     std::vector<uint64_t> old_ids = ids_;
     std::vector<uint64_t> new_ids = ids_;
     while (new_ids.size() < job.elements.size()) new_ids.push_back(next_id_++);
     new_ids.resize(job.elements.size());
     const long shown = shown_row_;
+    if (same_controllers(job.controllers, controllers())) return replace_beside(job, new_ids, shown, error);
+    const PackedJob old = packed(host_);
     if (rebuild(job, new_ids, shown, error)) return true;
     // The job as it was: those elements were taken before, so they are again.
     std::string ignored;
     rebuild(old.unpacked(), old_ids, shown, ignored);
     return false;
+}
+
+bool JobModel::replace_beside(const Job& job, const std::vector<uint64_t>& ids, long shown, std::string& error) {
+    const PluginActivity batch("while opening a job");  // the process restored once, not per call
+    // Typed text goes into the element it was typed for, which stays.
+    host_.select(nullptr);
+    seen_ = nullptr;
+    const ControllerSet old_controllers = controllers();
+    // The same controllers again (a panel built after a reset learns them).
+    host_.report_controllers(job.controllers);
+    const size_t old_count = elements().size();
+    for (size_t i = 0; i < job.elements.size(); ++i) {
+        const JobElement& element = job.elements[i];
+        if (!insert(old_count + i, Saved{element.name, element.image}, ids[i], error, false)) {
+            error = "element " + std::to_string(i + 1) + " of " + std::to_string(job.elements.size()) + ": " + error;
+            host_.select(nullptr);  // a panel built for a new element lets go of it
+            host_.delete_elements(old_count, elements().size() - old_count);
+            ids_.resize(old_count);
+            rows_changed(RowsChange::list);
+            host_.report_controllers(old_controllers);
+            if (shown >= 0) show_row(shown);
+            return false;
+        }
+    }
+    rows_changed(RowsChange::everything);
+    host_.delete_elements(0, old_count);
+    ids_.erase(ids_.begin(), ids_.begin() + static_cast<std::ptrdiff_t>(old_count));
+    shown_row_ = -1;
+    if (!elements().empty())
+        show_row(shown >= 0 && shown < static_cast<long>(elements().size()) ? shown : 0);
+    return true;
 }
 
 bool JobModel::rebuild(const Job& job, const std::vector<uint64_t>& ids, long shown, std::string& error) {

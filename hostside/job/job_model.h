@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -33,6 +34,17 @@ struct PanelSlot {
     std::function<void()> clear;
 };
 
+// A job file as read, or why it could not be.
+struct JobRead {
+    Job job;
+    std::string error;
+    bool ok = false;
+};
+JobRead read_job(const std::string& path);
+// Reads on a thread of its own, so that the caller can build its window
+// meanwhile. Touches no toolkit state but the loaded translations.
+std::future<JobRead> read_job_ahead(const std::string& path);
+
 class JobModel {
 public:
     // `host` has its controllers reported; the model takes over its refresh
@@ -48,6 +60,8 @@ public:
     // Replaces the job with a file's. On any problem (the file, or an element
     // the plug-in refuses) returns false with `error` set and changes nothing.
     bool open(const std::string& path, std::string& error);
+    // The same for the file at `path` read already.
+    bool open(const std::string& path, JobRead read, std::string& error);
     // Writes the job; refuses, before anything is written, a job that could
     // not be read back. Afterwards the job is unchanged and has this path.
     bool save(const std::string& path, std::string& error);
@@ -121,6 +135,10 @@ private:
     // All or nothing: on a refusal the job is put back as it was.
     bool replace(const Job& job, std::string& error);
     bool rebuild(const Job& job, const std::vector<uint64_t>& ids, long shown, std::string& error);
+    // The same, for a job on the controllers the panel was built for: the new
+    // elements are made beside the old ones, which go once every new one is
+    // in, so a refusal leaves the old job as it was with nothing to rebuild.
+    bool replace_beside(const Job& job, const std::vector<uint64_t>& ids, long shown, std::string& error);
     void clear_elements();
     void show_row(long row);
 

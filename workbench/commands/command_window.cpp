@@ -1,4 +1,6 @@
 // The workbench window, the default command.
+#include <future>
+
 #include <wx/app.h>
 
 #include "workbench/commands/commands.h"
@@ -16,13 +18,17 @@ int run_window(const Options& options, std::ostream& err) {
         err << "vaxo-workbench: " << error << "\n";
         return 1;
     }
+    // A job named on the command line is read while the window and the
+    // plug-in's panel (for the start's one element) are built.
+    std::future<JobRead> reading;
+    if (!options.args.empty()) reading = read_job_ahead(options.args[0]);
     auto* frame = new MainFrame(*session.host);
-    if (!options.args.empty() && !frame->open_job(options.args[0], error)) {
+    frame->new_job();
+    if (reading.valid() && !frame->open_job(options.args[0], reading.get(), error)) {
         err << "vaxo-workbench: " << error << "\n";
         delete frame;  // no main loop runs that would delete it later
         return 1;
     }
-    if (options.args.empty()) frame->new_job();
     frame->Show();
     wxTheApp->SetTopWindow(frame);
     wxTheApp->OnRun();

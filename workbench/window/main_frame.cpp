@@ -4,6 +4,7 @@
 
 #include <wx/bitmap.h>
 #include <wx/button.h>
+#include <wx/clntdata.h>
 #include <wx/cmdproc.h>
 #include <wx/display.h>
 #include <wx/filename.h>
@@ -54,6 +55,15 @@ enum {
 // What the window asks for when there is room: wide enough for the element
 // list, the panel and the packet side by side.
 const wxSize kPreferredSize(1440, 900);
+
+// The toolkit lays a multi-line text out anew whenever it is set, even to
+// what it holds: the text is set only when it differs from what was set last.
+void show_text(wxTextCtrl* view, const wxString& text) {
+    auto* shown = static_cast<wxStringClientData*>(view->GetClientObject());
+    if (shown && shown->GetData() == text) return;
+    view->SetClientObject(new wxStringClientData(text));
+    view->ChangeValue(text);
+}
 
 wxTextCtrl* monospace_view(wxWindow* parent, long wrap) {
     auto* view = new wxTextCtrl(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
@@ -334,15 +344,15 @@ void MainFrame::refresh_views() {
     host_window_->Show(job_->shown() != nullptr);
     if (host_window_->GetChildren().size() != laid_out_children_) after_panel_change();
     refresh_list();
-    controllers_view_->ChangeValue(shown_bytes(format_controllers(host_.controllers())));
+    show_text(controllers_view_, shown_bytes(format_controllers(host_.controllers())));
     Element* selected = host_.selected();
     DecodedImage decoded;
     if (selected) {
         const std::vector<uint8_t> image = host_.save(*selected);
         decoded = decode_image(image);
-        image_view_->ChangeValue(wxString::FromUTF8(hex_dump(image) + "\n" + format_image(decoded, image)));
+        show_text(image_view_, wxString::FromUTF8(hex_dump(image) + "\n" + format_image(decoded, image)));
     } else {
-        image_view_->ChangeValue(_("No element is selected."));
+        show_text(image_view_, _("No element is selected."));
     }
     refresh_packet(decoded);
     const std::string& path = job_->path();
@@ -550,6 +560,10 @@ void MainFrame::OnFieldSelected(wxListEvent& event) {
 }
 
 bool MainFrame::open_job(const std::string& path, std::string& error) { return job_->open(path, error); }
+
+bool MainFrame::open_job(const std::string& path, JobRead read, std::string& error) {
+    return job_->open(path, std::move(read), error);
+}
 
 bool MainFrame::save_job(const std::string& path, std::string& error) { return job_->save(path, error); }
 

@@ -52,6 +52,8 @@ public:
     bool redo();
     PacketRun run_element();
     bool open_job(const std::string& path, std::string& error);
+    // The same for a job read already (read_job_ahead).
+    bool open_job(const std::string& path, JobRead read, std::string& error);
     bool save_job(const std::string& path, std::string& error);
     bool load_controllers(const std::string& path, std::string& error);
     // A saved image of any version as a new element named after the file.
