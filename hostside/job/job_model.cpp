@@ -355,7 +355,7 @@ bool JobModel::rebuild(const Job& job, const std::vector<uint64_t>& ids, long sh
     host_.report_controllers(job.controllers);
     for (size_t i = 0; i < job.elements.size(); ++i) {
         const JobElement& element = job.elements[i];
-        if (!insert(i, Saved{element.name, element.image}, ids[i], error, false)) {
+        if (!insert(i, Saved{element.name, element.image.bytes()}, ids[i], error, false)) {
             error = "element " + std::to_string(i + 1) + " of " + std::to_string(job.elements.size()) + ": " + error;
             return false;
         }
