@@ -327,6 +327,27 @@ public:
     }
     bool failed() const { return state_ == State::failed; }
 
+    // The head and the controllers of `text`, up to the line [elements/1].
+    bool read_head_and_controllers(std::string_view text) {
+        // Without the checks as it reads: they stop the general reader at a
+        // mistake's line, and here every group is judged whole below.
+        at_ = text.find(kFirstElement) + 1;
+        IniDocument document;
+        if (!parse_ini(text.substr(0, at_), path_, document, error_)) return false;
+        const std::vector<IniGroup>& groups = document.groups;
+        if (groups.empty() || !read_head(document, groups[0], count_, error_)) return false;
+        std::vector<const IniGroup*> controllers;
+        for (size_t i = 1; i < groups.size(); ++i) {
+            if (!starts_with(groups[i].name, kControllersPrefix)) return false;
+            controllers.push_back(&groups[i]);
+        }
+        if (controllers.empty()) {
+            read_.controllers = builtin_controllers();
+            return true;
+        }
+        return read_controllers(document, controllers, std::strlen(kControllersPrefix), read_.controllers, error_);
+    }
+
     // The rest of the text, or the whole of it.
     bool finish(std::string_view text, Job& job) {
         if (text.size() < kEnd.size() || text.substr(text.size() - kEnd.size()) != kEnd) return false;
@@ -339,11 +360,6 @@ public:
         if (state_ != State::elements || at_ > end || !read_elements(text, end) || at_ != end ||
             read_.elements.size() != count_)
             return false;
-        if (controllers_.empty())
-            read_.controllers = builtin_controllers();
-        else if (!read_controllers(document_, controllers_, std::strlen(kControllersPrefix), read_.controllers,
-                                   error_))
-            return false;
         job = std::move(read_);
         return true;
     }
@@ -351,18 +367,10 @@ public:
 private:
     static constexpr std::string_view kFirstElement = "\n[elements/1]\n", kEnd = "\n[end]\ncomplete=yes\n";
 
-    // [job] and the controllers, up to [elements/1].
+    // [job] and the controllers, up to [elements/1], and room for the
+    // elements and their images.
     bool read_prefix(std::string_view text) {
-        // Without the checks as it reads: they stop the general reader at a
-        // mistake's line, and here every group is judged whole below.
-        at_ = text.find(kFirstElement) + 1;
-        if (!parse_ini(text.substr(0, at_), path_, document_, error_)) return false;
-        const std::vector<IniGroup>& groups = document_.groups;
-        if (groups.empty() || !read_head(document_, groups[0], count_, error_)) return false;
-        for (size_t i = 1; i < groups.size(); ++i) {
-            if (!starts_with(groups[i].name, kControllersPrefix)) return false;
-            controllers_.push_back(&groups[i]);
-        }
+        if (!read_head_and_controllers(text)) return false;
         // An element takes some 30 bytes at the least: a count the file
         // cannot hold reserves no more than it could.
         const size_t rest = size_ > at_ ? size_ - at_ : 0;
@@ -406,8 +414,6 @@ private:
     const std::string& path_;
     const size_t size_;
     State state_ = State::prefix;
-    IniDocument document_;
-    std::vector<const IniGroup*> controllers_;
     std::string error_;  // only whether there is one counts: the general reader words it
     size_t count_ = 0, at_ = 0, room_ = 0, used_ = 0;
     std::shared_ptr<uint8_t[]> block_;
@@ -473,28 +479,102 @@ bool operator==(const JobImage& a, const JobImage& b) {
     return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0);
 }
 
+namespace {
+
+constexpr std::string_view kEndText = "[end]\ncomplete=yes\n";
+
+// [job] and the controllers, as written.
+std::string head_text(const Job& job) {
+    return "[job]\nformat=" + std::string(kFormatName) + "\nversion=" + kFormatVersion +
+           "\nelements=" + std::to_string(job.elements.size()) + "\n" +
+           controller_groups_text(job.controllers, kControllersPrefix);
+}
+
+// How many bytes the element's group takes, its name as written being `name`.
+size_t element_text_size(size_t number, std::string_view name, const JobImage& image) {
+    return std::strlen("[]\nname=\nimage=\n") + std::strlen(kElementsPrefix) + std::to_string(number).size() +
+           name.size() + hex_groups_length(image.size());
+}
+
+// A job's text made a piece at a time: the head and the controllers, each
+// element, the end.
+class JobTextWriter {
+public:
+    explicit JobTextWriter(const Job& job) : job_(job) {}
+
+    // Appends whole elements' text to `out` until it holds `size` bytes or
+    // more; false once the text is all out.
+    bool append(std::string& out, size_t size) {
+        if (next_ > job_.elements.size()) return false;
+        if (next_ == 0 && !head_written_) {
+            out += head_text(job_);
+            head_written_ = true;
+        }
+        for (; next_ < job_.elements.size() && out.size() < size; ++next_) {
+            const JobElement& element = job_.elements[next_];
+            out += '[';
+            out += kElementsPrefix;
+            out += std::to_string(next_ + 1);
+            out += "]\nname=";
+            out += ini_value(element.name);
+            out += "\nimage=";
+            append_hex(out, element.image);
+            out += '\n';
+        }
+        if (next_ == job_.elements.size() && out.size() < size) {
+            out += kEndText;
+            ++next_;
+        }
+        return true;
+    }
+
+private:
+    const Job& job_;
+    size_t next_ = 0;  // the element to write next; past the last when the end is out
+    bool head_written_ = false;
+};
+
+}  // namespace
+
 std::string job_text(const Job& job) {
-    std::string out = "[job]\nformat=" + std::string(kFormatName) + "\nversion=" + kFormatVersion +
-                      "\nelements=" + std::to_string(job.elements.size()) + "\n";
-    out += controller_groups_text(job.controllers, kControllersPrefix);
     // Reserved once: a job of many elements is megabytes, grown step by step
     // it would be copied over and over.
-    size_t size = out.size() + 32;
+    size_t size = 4096;
     for (const JobElement& element : job.elements)
         size += 48 + 3 * element.name.size() + hex_groups_length(element.image.size());
+    std::string out;
     out.reserve(size);
-    for (size_t i = 0; i < job.elements.size(); ++i) {
-        out += '[';
-        out += kElementsPrefix;
-        out += std::to_string(i + 1);
-        out += "]\nname=";
-        out += ini_value(job.elements[i].name);
-        out += "\nimage=";
-        append_hex(out, job.elements[i].image);
-        out += '\n';
+    JobTextWriter writer(job);
+    while (writer.append(out, SIZE_MAX)) {
     }
-    out += "[end]\ncomplete=yes\n";
     return out;
+}
+
+size_t job_text_size(const Job& job) {
+    size_t size = head_text(job).size() + kEndText.size();
+    for (size_t i = 0; i < job.elements.size(); ++i)
+        size += element_text_size(i + 1, ini_value(job.elements[i].name), job.elements[i].image);
+    return size;
+}
+
+bool job_text_reads_back(const Job& job, const std::string& path, std::string& error) {
+    // Where the fast reader would take every line of the text, the general
+    // reader takes it too (they read alike); each element is judged here
+    // as that reader judges it, without the text being made.
+    const auto element_reads = [](const JobElement& element) {
+        const std::string name = ini_value(element.name);
+        std::string read;
+        return std::strlen("name=") + name.size() <= kIniMaxLine && read_written_name(name, read) &&
+               std::strlen("image=") + hex_groups_length(element.image.size()) <= kIniMaxLine &&
+               check_image_size(element.image.data(), element.image.size()).empty();
+    };
+    const std::string head = head_text(job) + "[elements/1]\n";
+    if (!job.elements.empty() && WrittenJobReader(path, head.size()).read_head_and_controllers(head) &&
+        std::all_of(job.elements.begin(), job.elements.end(), element_reads))
+        return true;
+    // Anything else is read back from the text, for the reader's own words.
+    Job read_back;
+    return parse_job(job_text(job), path, read_back, error);
 }
 
 bool parse_job(std::string_view text, const std::string& path, Job& job, std::string& error, JobReader reader) {
@@ -531,5 +611,18 @@ bool load_job(const std::string& path, Job& job, std::string& error) {
 }
 
 bool save_job(const std::string& path, const Job& job, std::string& error) {
-    return write_file_atomic(path, job_text(job), error);
+    // Made and written a piece at a time, each while the cache holds it:
+    // the whole text of a big job is tens of megabytes of fresh memory.
+    constexpr size_t kPiece = 256 << 10;
+    JobTextWriter writer(job);
+    std::string piece;
+    piece.reserve(kPiece + 2 * kIniMaxLine + 64);
+    return write_file_atomic(
+        path,
+        [&] {
+            piece.clear();
+            writer.append(piece, kPiece);
+            return std::string_view(piece);
+        },
+        error);
 }

@@ -67,6 +67,11 @@ struct Job {
 
 // The file's text for `job`.
 std::string job_text(const Job& job);
+// How many bytes that text takes, without it being made.
+size_t job_text_size(const Job& job);
+// Whether the reader takes that text back: false with the reader's message
+// (`path` as the file's name) where it would refuse it.
+bool job_text_reads_back(const Job& job, const std::string& path, std::string& error);
 
 // Reads a job; on any problem returns false with `error` naming the file and
 // the problem, and leaves `job` as it was.
@@ -79,4 +84,5 @@ bool parse_job(std::string_view text, const std::string& path, Job& job, std::st
                JobReader reader = JobReader::fastest);
 
 // Saves atomically: the old file stays whole until the new one is complete.
+// The text is made and written a piece at a time.
 bool save_job(const std::string& path, const Job& job, std::string& error);

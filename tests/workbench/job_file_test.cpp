@@ -323,3 +323,42 @@ TEST(JobFile, AFileReadInPiecesReadsAsTheGeneralReaderReadsIt) {
     }
     EXPECT_GE(read_count, 3);  // as written, the late blank, the long head
 }
+
+// A save judges the job as the reader would judge its text, without making
+// the text where it can: the same verdict and the same message as reading
+// the text back, and the size the text has.
+TEST(JobFile, AJobIsJudgedAsTheReaderWouldJudgeItsText) {
+    const auto with_element = [](const std::string& name, std::vector<uint8_t> image) {
+        Job job = sample_job();
+        job.elements.push_back({name, std::move(image)});
+        return job;
+    };
+    const std::vector<uint8_t> image = make_image(7, {});
+    const std::vector<std::pair<std::string, Job>> cases = {
+        {"names quoted and plain", sample_job()},
+        {"the README's job", readme_job()},
+        {"no elements", Job{builtin_controllers(), {}}},
+        {"a name of letters of several bytes", with_element("Laser ein \xE2\x80\x93 gr\xC3\xBCn", image)},
+        {"a name with line breaks and tabs", with_element("one\ntwo\r\tthree", image)},
+        {"a name with a control byte", with_element("bell \x07", image)},
+        {"a name that is not UTF-8", with_element("caf\xE9", image)},
+        {"a name of the longest line", with_element(std::string(kIniMaxLine - 5, 'n'), image)},
+        {"a name one byte longer", with_element(std::string(kIniMaxLine - 4, 'n'), image)},
+        {"an image of one byte", with_element("short", {0x00})},
+        {"an empty image", with_element("empty", {})},
+        {"an image too long", with_element("long", std::vector<uint8_t>(600, 0x07))},
+    };
+    int readable = 0;
+    for (const auto& [name, job] : cases) {
+        SCOPED_TRACE(name);
+        const std::string text = job_text(job);
+        EXPECT_EQ(job_text_size(job), text.size());
+        Job read;
+        std::string judged_error, read_error;
+        const bool judged = job_text_reads_back(job, "job.vxjob", judged_error);
+        EXPECT_EQ(judged, parse_job(text, "job.vxjob", read, read_error));
+        EXPECT_EQ(judged_error, read_error);
+        readable += judged;
+    }
+    EXPECT_GE(readable, 5);
+}
