@@ -107,6 +107,7 @@ TEST_F(PanelTest, ABareControllerShowsNothing) {
     EXPECT_EQ(panel().controller_choice, nullptr);
     EXPECT_TRUE(window_->GetChildren().empty());
     EXPECT_FALSE(panel().updating);
+    vaxo_select(nullptr, 0, 0);  // `shown` is a local: the panel must not stay bound to it
     vaxo_delete_instance(&no_window);
 }
 
