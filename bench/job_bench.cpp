@@ -105,22 +105,26 @@ BenchBody job_load(int count) {
 }
 
 // The file's bytes into memory with one read() into a buffer of the file's
-// size, not cleared first.
+// size, made and written once before the runs: a buffer made for each run
+// costs a page fault per page once the file is megabytes (the C library maps
+// allocations that big afresh), which a faster load need not pay.
 BenchBody one_read(int count) {
     return [count](benchmark::State& state) {
         const std::string path = job_path("raw.job");
         std::string error;
         save_job(path, make_job(count), error);
+        struct stat file = {};
+        if (::stat(path.c_str(), &file) != 0) state.SkipWithError("cannot stat the job");
+        std::vector<char> bytes(file.st_size);
         for (auto _ : state) {
             const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
             struct stat info;
-            if (fd < 0 || ::fstat(fd, &info) != 0) {
+            if (fd < 0 || ::fstat(fd, &info) != 0 || info.st_size != file.st_size) {
                 state.SkipWithError("cannot open the job");
                 break;
             }
-            std::unique_ptr<char[]> bytes(new char[info.st_size]);
-            if (::read(fd, bytes.get(), info.st_size) != info.st_size) state.SkipWithError("short read");
-            benchmark::DoNotOptimize(bytes.get());
+            if (::read(fd, bytes.data(), info.st_size) != info.st_size) state.SkipWithError("short read");
+            benchmark::DoNotOptimize(bytes.data());
             ::close(fd);
         }
         std::remove(path.c_str());

@@ -93,7 +93,7 @@ BenchBody opening(const std::string& path) {
             for (const JobElement& saved : job.elements) {
                 int32_t status = 0;
                 Element* element = session.host.create_element(saved.name, nullptr, status);
-                session.host.load(*element, saved.image);
+                session.host.load(*element, saved.image.data(), saved.image.size());
             }
         }
     };

@@ -207,7 +207,7 @@ BenchBody reopening_headless(size_t count) {
             host.report_controllers(job.controllers);
             for (const JobElement& saved : job.elements) {
                 int32_t status = 0;
-                host.load(*host.create_element(saved.name, nullptr, status), saved.image);
+                host.load(*host.create_element(saved.name, nullptr, status), saved.image.data(), saved.image.size());
             }
         };
         open();

@@ -29,7 +29,7 @@ bool same(const Job& a, const Job& b) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
     Job job;
-    job.elements.push_back({"untouched", {0x00, 0x07}});
+    job.elements.push_back({"untouched", std::vector<uint8_t>{0x00, 0x07}});
     const Job sentinel = job;
     std::string error;
     // The fast reader of the writer's layout and the general reader agree.
@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(same(job, sentinel));
         return 0;
     }
-    for (const JobElement& element : job.elements) FUZZ_CHECK(check_image_size(element.image).empty());
+    for (const JobElement& element : job.elements) FUZZ_CHECK(check_image_size(element.image.data(), element.image.size()).empty());
     FUZZ_CHECK(!job.controllers.empty());
 
     const std::string written = job_text(job);

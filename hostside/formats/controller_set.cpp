@@ -1,6 +1,9 @@
 #include "hostside/formats/controller_set.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
 #include <fmt/format.h>
 
 #include "hostside/host/controller_description.h"
@@ -12,17 +15,35 @@
 
 namespace {
 
-constexpr const char* kSeparators = " \t,|";
+bool is_separator(char c) { return c == ' ' || c == '\t' || c == ',' || c == '|'; }
 
-std::vector<std::string> split(const std::string& text) {
-    std::vector<std::string> words;
-    size_t at = 0;
-    while ((at = text.find_first_not_of(kSeparators, at)) != std::string::npos) {
-        const size_t end = text.find_first_of(kSeparators, at);
-        words.push_back(text.substr(at, end - at));
+// Calls `word` with each word of `text` between separators (" \t,|") until
+// it returns false; false then.
+template <class Word>
+bool each_word(std::string_view text, Word word) {
+    for (size_t at = 0; at < text.size();) {
+        if (is_separator(text[at])) {
+            ++at;
+            continue;
+        }
+        size_t end = at;
+        while (end < text.size() && !is_separator(text[end])) ++end;
+        if (!word(text.substr(at, end - at))) return false;
         at = end;
     }
-    return words;
+    return true;
+}
+
+// The output table by name, made once: a controller set names a dozen
+// outputs per controller and is read whenever a job is.
+const OutputName* output_named(std::string_view name) {
+    static const std::unordered_map<std::string_view, const OutputName*> index = [] {
+        std::unordered_map<std::string_view, const OutputName*> made;
+        for (const OutputName& row : kOutputNames) made.emplace(row.name, &row);
+        return made;
+    }();
+    const auto found = index.find(name);
+    return found == index.end() ? nullptr : found->second;
 }
 
 bool parse_mask(const std::string& text, uint32_t& mask) {
@@ -47,29 +68,36 @@ Problem read_index(const std::string& value, ControllerConfig& config) {
 }
 
 Problem read_outputs(const std::string& value, ControllerConfig& config) {
-    for (const std::string& name : split(value)) {
-        const OutputName* row = find_output(name);
-        if (!row) return message_text(_("unknown output name '%1'"), {name});
-        config.capability_flags |= row->flag;
-    }
-    return {};
+    Problem problem;
+    each_word(value, [&](std::string_view name) {
+        const OutputName* row = output_named(name);
+        if (!row) problem = message_text(_("unknown output name '%1'"), {std::string(name)});
+        else config.capability_flags |= row->flag;
+        return row != nullptr;
+    });
+    return problem;
 }
 
 Problem read_occupied(const std::string& value, ControllerConfig& config) {
     int count = 0;
-    for (const std::string& entry : split(value)) {
+    Problem problem;
+    each_word(value, [&](std::string_view entry) {
         const size_t colon = entry.find(':');
-        const OutputName* row = find_output(entry.substr(0, colon));
-        if (!row) return message_text(_("unknown output name '%1'"), {entry.substr(0, colon)});
+        const OutputName* row = output_named(entry.substr(0, colon));
         uint32_t mask = 0;
-        if (colon == std::string::npos || !parse_mask(entry.substr(colon + 1), mask))
-            return message_text(_("entry '%1' is not OUTPUT:MASK with a 32-bit mask"), {entry});
-        if (count == kOccupiedEntries) return message_text(_("more than 12 occupied entries"));
+        if (!row)
+            problem = message_text(_("unknown output name '%1'"), {std::string(entry.substr(0, colon))});
+        else if (colon == std::string::npos || !parse_mask(std::string(entry.substr(colon + 1)), mask))
+            problem = message_text(_("entry '%1' is not OUTPUT:MASK with a 32-bit mask"), {std::string(entry)});
+        else if (count == kOccupiedEntries)
+            problem = message_text(_("more than 12 occupied entries"));
+        if (!problem.empty()) return false;
         config.occupied_output[count] = row->flag;
         config.occupied_bits[count] = mask;
         ++count;
-    }
-    return {};
+        return true;
+    });
+    return problem;
 }
 
 const struct {
@@ -83,9 +111,13 @@ const struct {
 
 bool read_entry(const IniDocument& document, const IniGroup& group, const IniEntry& entry, ControllerConfig& config,
                 std::string& error) {
-    Problem problem = message_text(_("unknown key (index, outputs, occupied)"));
-    for (const auto& key : kControllerKeys)
-        if (entry.key == key.key) problem = key.read(entry.value, config);
+    // The message only for a key that is unknown: translating it costs more
+    // than reading a controller.
+    const auto known = std::find_if(std::begin(kControllerKeys), std::end(kControllerKeys),
+                                    [&](const auto& key) { return entry.key == key.key; });
+    const Problem problem = known != std::end(kControllerKeys)
+                                ? known->read(entry.value, config)
+                                : message_text(_("unknown key (index, outputs, occupied)"));
     if (problem.empty()) return true;
     error = ini_place(document, group, &entry) + ": " + problem;
     return false;

@@ -64,46 +64,130 @@ __attribute__((target("avx2"))) size_t decode_steps_avx2(const char* text, size_
     return at;
 }
 
-// Where the blanks of twelve groups lie, and their digits' places side by side.
+// Where the digits of twelve groups lie, side by side.
 struct Wide {
     static constexpr int kChars = 12 * kGroupChars;
-    uint64_t blanks_at = 0;
     uint8_t pick[64] = {};
     constexpr Wide() {
-        for (int i = 0, d = 0; i < kChars; ++i) {
-            if (i % kGroupChars == kGroupChars - 1) blanks_at |= uint64_t{1} << i;
-            else pick[d++] = static_cast<uint8_t>(i);
-        }
+        for (int i = 0, d = 0; i < kChars; ++i)
+            if (i % kGroupChars != kGroupChars - 1) pick[d++] = static_cast<uint8_t>(i);
     }
 };
 constexpr Wide kWide;
 
+// Each character's meaning for the table lookup below, by its low seven bits:
+// a digit's value, 0x40 for the blank, 0x80 for anything else.
+struct Meanings {
+    uint8_t meaning[128];
+    constexpr Meanings() : meaning() {
+        for (int c = 0; c < 128; ++c)
+            meaning[c] = c == ' ' ? 0x40 : kHexValues.value[c] < 16 ? kHexValues.value[c] : 0x80;
+    }
+};
+constexpr Meanings kMeanings;
+
+// What each of a step's 64 places must hold: 0 at a digit (with the mask
+// 0xF0: a value below 16), 0x40 at a blank (mask 0xFF); the four places
+// past the step are not looked at.
+struct StepPattern {
+    uint8_t expected[64] = {}, mask[64] = {};
+    constexpr StepPattern() {
+        for (int i = 0; i < Wide::kChars; ++i) {
+            const bool blank = i % kGroupChars == kGroupChars - 1;
+            expected[i] = blank ? 0x40 : 0;
+            mask[i] = blank ? 0xFF : 0xF0;
+        }
+    }
+};
+constexpr StepPattern kStepPattern;
+
+#define VAXO_AVX512_TARGET __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi")))
+
+// Where two steps' 24 bytes lie among their words (the low byte of each),
+// side by side.
+struct PairPack {
+    uint8_t index[64] = {};
+    constexpr PairPack() {
+        for (int i = 0; i < 24; ++i) index[i] = static_cast<uint8_t>(2 * i), index[24 + i] = static_cast<uint8_t>(64 + 2 * i);
+    }
+};
+constexpr PairPack kPairPack;
+
+// The registers every step of the decoding below uses.
+struct StepRegisters {
+    __m512i digits, low_table, high_table, expected, mask, high_bit, weights, pair_pack;
+    VAXO_AVX512_TARGET StepRegisters()
+        : digits(_mm512_loadu_si512(kWide.pick)),
+          low_table(_mm512_loadu_si512(kMeanings.meaning)),
+          high_table(_mm512_loadu_si512(kMeanings.meaning + 64)),
+          expected(_mm512_loadu_si512(kStepPattern.expected)),
+          mask(_mm512_loadu_si512(kStepPattern.mask)),
+          high_bit(_mm512_set1_epi8(static_cast<char>(0x80))),
+          weights(_mm512_set1_epi16(0x0110)),  // bytes 16, 1
+          pair_pack(_mm512_loadu_si512(kPairPack.index)) {}
+};
+
+// Each character's meaning, a byte of 0x80 and above kept bad; false when
+// one that `loaded` marks is not what this layout has there.
+VAXO_AVX512_TARGET inline bool step_meaning(const StepRegisters& r, const char* text, uint64_t loaded,
+                                            __m512i& meaning) {
+    const __m512i v = _mm512_maskz_loadu_epi8(loaded, text);
+    meaning = _mm512_ternarylogic_epi32(_mm512_permutex2var_epi8(r.low_table, v, r.high_table), v, r.high_bit, 0xF8);
+    return !(_mm512_test_epi8_mask(_mm512_xor_si512(meaning, r.expected), r.mask) & loaded);
+}
+
+// A step's 24 bytes, each in the low byte of a word.
+VAXO_AVX512_TARGET inline __m512i step_words(const StepRegisters& r, __m512i meaning) {
+    return _mm512_maddubs_epi16(_mm512_permutexvar_epi8(r.digits, meaning), r.weights);
+}
+
+// One step: the characters at `text` that `loaded` marks decoded into 24
+// bytes at `out`, 32 stored; false when they are not this layout.
+VAXO_AVX512_TARGET inline bool decode_step_avx512(const StepRegisters& r, const char* text, uint8_t* out,
+                                                  uint64_t loaded) {
+    __m512i meaning;
+    if (!step_meaning(r, text, loaded, meaning)) return false;
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm512_cvtepi16_epi8(step_words(r, meaning)));
+    return true;
+}
+
+// Two whole steps: 48 bytes at `out`, 64 stored.
+VAXO_AVX512_TARGET inline bool decode_pair_avx512(const StepRegisters& r, const char* text, uint8_t* out) {
+    constexpr uint64_t kWhole = (uint64_t{1} << Wide::kChars) - 1;
+    __m512i first, second;
+    if (!step_meaning(r, text, kWhole, first) || !step_meaning(r, text + Wide::kChars, kWhole, second)) return false;
+    _mm512_storeu_si512(out, _mm512_permutex2var_epi8(step_words(r, first), r.pair_pack, step_words(r, second)));
+    return true;
+}
+
 // Twelve groups (60 characters) a step, 24 bytes out, for processors with
-// byte permutes over a whole 64-byte register.
-__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) size_t decode_steps_avx512(
-    const char* text, size_t size, uint8_t* out, size_t out_size, bool& bad) {
+// byte permutes over a whole 64-byte register; the characters left after the
+// last whole step are one more step. Each step stores 32 bytes (a pair of
+// steps 64): `out_size`
+// counts the room behind the bytes too, and where the room ends the rest is
+// left to the caller, as is any step that is not this layout (`bad` set).
+VAXO_AVX512_TARGET size_t decode_steps_avx512(const char* text, size_t size, uint8_t* out, size_t out_size,
+                                              bool& bad) {
     constexpr int kChars = Wide::kChars;
-    constexpr uint64_t kLoaded = (uint64_t{1} << kChars) - 1;
-    const uint64_t blanks_at = kWide.blanks_at, digits_at = kLoaded & ~blanks_at;
-    const __m512i digits = _mm512_loadu_si512(kWide.pick);
-    const __m512i blank = _mm512_set1_epi8(' '), zero = _mm512_set1_epi8('0'), a = _mm512_set1_epi8('a');
-    const __m512i ten = _mm512_set1_epi8(10), six = _mm512_set1_epi8(6), nine = _mm512_set1_epi8(9);
-    const __m512i case_bit = _mm512_set1_epi8(0x20), low_nibble = _mm512_set1_epi8(0x0F);
-    const __m512i weights = _mm512_set1_epi16(0x0110);  // bytes 16, 1
+    constexpr uint64_t kWhole = (uint64_t{1} << kChars) - 1;
+    const StepRegisters registers;
     size_t at = 0, to = 0;
-    for (; at + kChars + 1 <= size && to + 24 <= out_size; at += kChars, to += 24) {
-        const __m512i v = _mm512_maskz_loadu_epi8(kLoaded, text + at);
-        const __mmask64 is_digit = _mm512_cmplt_epu8_mask(_mm512_sub_epi8(v, zero), ten);
-        const __mmask64 is_letter = _mm512_cmplt_epu8_mask(_mm512_sub_epi8(_mm512_or_si512(v, case_bit), a), six);
-        const __mmask64 is_blank = _mm512_cmpeq_epi8_mask(v, blank);
-        if (((is_digit | is_letter) & digits_at) != digits_at || (is_blank & blanks_at) != blanks_at) {
+    // Two steps at a time while there is room for their store; a pair that
+    // is not this layout is looked at again step by step.
+    for (; at + 2 * kChars + 1 <= size && to + 64 <= out_size; at += 2 * kChars, to += 48)
+        if (!decode_pair_avx512(registers, text + at, out + to)) break;
+    for (; at + kChars + 1 <= size && to + 32 <= out_size; at += kChars, to += 24) {
+        if (!decode_step_avx512(registers, text + at, out + to, kWhole)) {
             bad = true;
             return at;
         }
-        const __m512i nibbles = _mm512_mask_add_epi8(_mm512_and_si512(v, low_nibble), is_letter,
-                                                     _mm512_and_si512(v, low_nibble), nine);
-        const __m512i pairs = _mm512_maddubs_epi16(_mm512_permutexvar_epi8(digits, nibbles), weights);
-        _mm256_mask_storeu_epi8(out + to, 0xFFFFFF, _mm512_cvtepi16_epi8(pairs));
+    }
+    if (at < size && size - at < kChars && to + 32 <= out_size) {
+        if (!decode_step_avx512(registers, text + at, out + to, (uint64_t{1} << (size - at)) - 1)) {
+            bad = true;
+            return at;
+        }
+        at = size;
     }
     return at;
 }
@@ -124,20 +208,30 @@ bool has_avx2() {
 
 size_t hex_groups_length(size_t bytes) { return bytes ? 2 * bytes + (bytes - 1) / kGroupBytes : 0; }
 
+size_t hex_groups_bytes(size_t length) {
+    const size_t count = (2 * length + 2) / kGroupChars;
+    return hex_groups_length(count) == length ? count : kNotHexGroups;
+}
+
 bool decode_hex_groups(std::string_view text, std::vector<uint8_t>& bytes) {
-    const size_t count = (2 * text.size() + 2) / kGroupChars;
-    if (hex_groups_length(count) != text.size()) return false;
+    const size_t count = hex_groups_bytes(text.size());
+    if (count == kNotHexGroups) return false;
     bytes.resize(count);
-    uint8_t* const out = bytes.data();
+    return decode_hex_groups(text, bytes.data(), count) == count;
+}
+
+size_t decode_hex_groups(std::string_view text, uint8_t* const out, size_t room) {
+    const size_t count = hex_groups_bytes(text.size());
+    if (count == kNotHexGroups || room < count) return kNotHexGroups;
     size_t at = 0, to = 0;
 #ifdef VAXO_HEX_GROUPS_AVX2
     bool bad = false;
-    if (has_avx512()) at = decode_steps_avx512(text.data(), text.size(), out, count, bad);
+    if (has_avx512()) at = decode_steps_avx512(text.data(), text.size(), out, room, bad);
     if (has_avx2() && !bad) {
         const size_t done = at / kGroupChars * kGroupBytes;
         at += decode_steps_avx2(text.data() + at, text.size() - at, out + done, count - done, bad);
     }
-    if (bad) return false;
+    if (bad) return kNotHexGroups;
     to = at / kGroupChars * kGroupBytes;
 #endif
     // The rest group by group; `at` is at a group's start, and the length
@@ -151,7 +245,7 @@ bool decode_hex_groups(std::string_view text, std::vector<uint8_t>& bytes) {
             high_bits |= high | low;
             out[to] = static_cast<uint8_t>(high << 4 | low);
         }
-        if (at + kGroupChars - 1 < text.size() && text[at + kGroupChars - 1] != ' ') return false;
+        if (at + kGroupChars - 1 < text.size() && text[at + kGroupChars - 1] != ' ') return kNotHexGroups;
     }
-    return high_bits < 16;
+    return high_bits < 16 ? count : kNotHexGroups;
 }

@@ -12,6 +12,16 @@
 // How many hexadecimal characters, blanks included, `bytes` take in this layout.
 size_t hex_groups_length(size_t bytes);
 
+// How many bytes `length` characters in this layout hold; kNotHexGroups
+// for a length no bytes take.
+constexpr size_t kNotHexGroups = SIZE_MAX;
+size_t hex_groups_bytes(size_t length);
+
 // Decodes `text` into `bytes`; false (with `bytes` unspecified) when `text`
 // is not exactly this layout, so that a more lenient reader can take it.
 bool decode_hex_groups(std::string_view text, std::vector<uint8_t>& bytes);
+// The same into `out`, which has room for `room` bytes: how many bytes it
+// decoded, or kNotHexGroups. Room beyond the decoded bytes is written over, a
+// few dozen bytes at a time, so that each step of the decoding stores whole
+// registers.
+size_t decode_hex_groups(std::string_view text, uint8_t* out, size_t room);

@@ -74,16 +74,17 @@ uint32_t minimum_image_length(int version) {
     return kEnds[effective_version(version)];
 }
 
-std::string check_image_size(const std::vector<uint8_t>& bytes) {
-    if (bytes.size() < 2) return message_text(_("%1 bytes, too short to hold a version"), {std::to_string(bytes.size())});
-    if (bytes.size() > kImageSize)
-        return message_text(_("%1 bytes, an image holds at most %2"),
-                            {std::to_string(bytes.size()), std::to_string(kImageSize)});
-    const int version = static_cast<int16_t>(read_be(bytes.data(), 2));
+std::string check_image_size(const std::vector<uint8_t>& bytes) { return check_image_size(bytes.data(), bytes.size()); }
+
+std::string check_image_size(const uint8_t* bytes, size_t size) {
+    if (size < 2) return message_text(_("%1 bytes, too short to hold a version"), {std::to_string(size)});
+    if (size > kImageSize)
+        return message_text(_("%1 bytes, an image holds at most %2"), {std::to_string(size), std::to_string(kImageSize)});
+    const int version = static_cast<int16_t>(read_be(bytes, 2));
     const uint32_t needed = minimum_image_length(version);
-    if (bytes.size() < needed)
+    if (size < needed)
         return message_text(_("%1 bytes, a version %2 image needs %3"),
-                            {std::to_string(bytes.size()), std::to_string(version), std::to_string(needed)});
+                            {std::to_string(size), std::to_string(version), std::to_string(needed)});
     return {};
 }
 

@@ -53,6 +53,7 @@ uint32_t minimum_image_length(int version);
 // Checks the size of an input: at least the version's own fields, at most 472.
 // Empty string when fine, else the problem.
 std::string check_image_size(const std::vector<uint8_t>& bytes);
+std::string check_image_size(const uint8_t* bytes, size_t size);
 
 // Decodes an image whose size check_image_size accepted.
 DecodedImage decode_image(const std::vector<uint8_t>& bytes);

@@ -139,3 +139,37 @@ bool read_regular_file(const std::string& path, size_t max_size, const char* wha
     bytes.assign(read.begin(), read.end());
     return true;
 }
+
+FilePieces::FilePieces(const std::string& path, size_t max_size, size_t piece) : max_size_(max_size), piece_(piece) {
+    struct stat info;
+    // As read_into: the type is known before the file is opened.
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return;
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd_ >= 0 && (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode))) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    if (fd_ >= 0) size_ = static_cast<size_t>(info.st_size);
+}
+
+FilePieces::~FilePieces() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool FilePieces::next(size_t keep, std::string_view& held, bool& at_end) {
+    if (fd_ < 0 || keep > held_ || keep >= piece_) return false;
+    if (!buffer_) buffer_.reset(new char[piece_]);
+    if (keep) std::memmove(buffer_.get(), buffer_.get() + held_ - keep, keep);
+    held_ = keep;
+    at_end = false;
+    while (held_ < piece_ && !at_end && read_ <= max_size_) {
+        const ssize_t n = ::read(fd_, buffer_.get() + held_, piece_ - held_);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        at_end = n == 0;
+        held_ += static_cast<size_t>(n);
+        read_ += static_cast<size_t>(n);
+    }
+    held = std::string_view(buffer_.get(), held_);
+    return read_ <= max_size_;
+}

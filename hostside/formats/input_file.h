@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -32,6 +33,32 @@ struct FileBytes {
 };
 bool read_regular_file(const std::string& path, size_t max_size, const char* what, FileBytes& bytes,
                        std::string& error);
+
+// A regular file read a piece at a time into one buffer small enough for the
+// processor's cache to keep, for readers that take a file in as it comes.
+// Any problem (not a regular file, more than `max_size` bytes, a read error)
+// is only a false: the caller then reads the file with read_regular_file,
+// which words it.
+class FilePieces {
+public:
+    FilePieces(const std::string& path, size_t max_size, size_t piece);
+    ~FilePieces();
+    FilePieces(const FilePieces&) = delete;
+    FilePieces& operator=(const FilePieces&) = delete;
+
+    // The size the file had when it was opened.
+    size_t size() const { return size_; }
+    // Keeps the last `keep` bytes (fewer than a piece) of what the buffer
+    // held at its front and fills the rest of the piece behind them; `held`
+    // is then all the buffer holds, `at_end` whether the file's end is in it.
+    // False on a problem.
+    bool next(size_t keep, std::string_view& held, bool& at_end);
+
+private:
+    int fd_ = -1;
+    size_t size_ = 0, max_size_, piece_, held_ = 0, read_ = 0;
+    std::unique_ptr<char[]> buffer_;
+};
 
 // What a file that is not a regular one is, for messages: "a directory",
 // "a FIFO (named pipe)", "a character device", ...; `mode` as stat gives it.

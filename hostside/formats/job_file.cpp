@@ -44,7 +44,7 @@ uint64_t digit_pair(uint8_t byte) {
 // the last. A group's four digits and its blank go out as one eight-byte
 // store while at least one more group follows, which overwrites the three
 // bytes over; the last groups are written digit pair by digit pair.
-void append_hex(std::string& out, const std::vector<uint8_t>& bytes) {
+void append_hex(std::string& out, const JobImage& bytes) {
     static_assert(kHexGroup == 2, "a group is two bytes: four digits and a blank");
     const size_t at = out.size();
     out.resize(at + hex_groups_length(bytes.size()));
@@ -119,15 +119,17 @@ bool read_element(const IniDocument& document, const IniGroup& group, JobElement
     if (!exact_keys(document, group, kElementKeys, error)) return false;
     element.name = group.find("name")->value;
     const IniEntry& image = *group.find("image");
-    if (!from_hex(image.value, element.image)) {
+    std::vector<uint8_t> bytes;
+    if (!from_hex(image.value, bytes)) {
         error = message_text(_("%1: image is not hexadecimal"), {ini_place(document, group, &image)});
         return false;
     }
-    const std::string problem = check_image_size(element.image);
+    const std::string problem = check_image_size(bytes);
     if (!problem.empty()) {
         error = message_text(_("%1: image is not a saved image: %2"), {ini_place(document, group, &image), problem});
         return false;
     }
+    element.image = std::move(bytes);
     return true;
 }
 
@@ -224,11 +226,13 @@ bool incomplete(const std::string& path, std::string& error) {
 // general reader would have to judge.
 bool read_written_name(std::string_view text, std::string& name) {
     bool comment_sign = false;
+    unsigned char any = 0;
     for (const char c : text) {
         if (static_cast<unsigned char>(c) < 0x20) return false;
         comment_sign |= c == ';' || c == '#';
+        any |= static_cast<unsigned char>(c);
     }
-    if (!is_utf8(text)) return false;
+    if (any >= 0x80 && !is_utf8(text)) return false;
     if (text.empty() || text.front() != '"') {
         if (comment_sign || (!text.empty() && (text.front() == ' ' || text.back() == ' '))) return false;
         name.assign(text);
@@ -294,99 +298,145 @@ bool written_element_header(std::string_view text, size_t& at, size_t number) {
 // controllers go through the general reader. False, with `job` untouched,
 // whenever the text departs from the writer's layout in any way: the general
 // reader then reads the whole file, so the result or the error is always its.
-bool read_written_job(std::string_view text, const std::string& path, Job& job) {
-    static constexpr std::string_view kFirstElement = "\n[elements/1]\n", kEnd = "\n[end]\ncomplete=yes\n";
-    if (text.size() < kEnd.size() || text.substr(text.size() - kEnd.size()) != kEnd) return false;
-    const size_t first = text.find(kFirstElement);
-    const size_t end = text.size() - kEnd.size() + 1;  // where [end] starts
-    if (first == std::string_view::npos || first + 1 > end) return false;
-    const size_t elements_at = first + 1;
+//
+// It can be given the text as the file is read, and then reads each element
+// that lies wholly in what has come, so that its bytes are decoded while the
+// processor's cache still holds them.
+class WrittenJobReader {
+public:
+    // `size`: the whole text's size as far as it is known, for the room of
+    // the images (too little room makes the reading fail, not go wrong).
+    WrittenJobReader(const std::string& path, size_t size) : path_(path), size_(size) {}
 
-    IniDocument document;
-    std::string error;
-    IniChecks checks;
-    checks.entry = check_entry;
-    checks.group = check_closed_group;
-    if (!parse_ini(text.substr(0, elements_at), path, document, error, checks)) return false;
-    const std::vector<IniGroup>& groups = document.groups;
-    size_t count = 0;
-    if (groups.empty() || !check_closed_group(document, groups.back(), error) ||
-        !read_head(document, groups[0], count, error))
-        return false;
-    std::vector<const IniGroup*> controllers;
-    for (size_t i = 1; i < groups.size(); ++i) {
-        if (!starts_with(groups[i].name, kControllersPrefix)) return false;
-        controllers.push_back(&groups[i]);
+    // A piece of the text: the bytes the last call did not read, then those
+    // that came after them. How many of `piece` it has read (those of the
+    // elements that lie in it whole); the rest is for the next piece.
+    size_t take(std::string_view piece) {
+        at_ = 0;
+        if (state_ == State::prefix)
+            state_ = piece.find(kFirstElement) != std::string_view::npos && read_prefix(piece) ? State::elements
+                                                                                              : State::failed;
+        // An element that starts this far from the end of the piece lies in
+        // it whole if it is the writer's: each of its lines is within the
+        // reader's limit. Elements closer to the end wait for more.
+        constexpr size_t kLongestElement = 32 + 2 * (kIniMaxLine + 1);
+        if (state_ == State::elements && piece.size() > kLongestElement &&
+            !read_elements(piece, piece.size() - kLongestElement))
+            state_ = State::failed;
+        return state_ == State::failed ? 0 : at_;
     }
+    bool failed() const { return state_ == State::failed; }
 
-    Job read;
-    // An element takes some 30 bytes at the least: a count the file cannot
-    // hold reserves no more than it could.
-    read.elements.reserve(std::min(count, (end - elements_at) / 16 + 1));
-    const size_t full_image = hex_groups_length(kImageSize);
-    for (size_t at = elements_at; at != end;) {
-        std::string_view name, image;
-        JobElement element;
-        if (at > end || !written_element_header(text, at, read.elements.size() + 1) ||
-            !written_value(text, at, "name", name) || !read_written_name(name, element.name))
-            return false;
-        const size_t image_at = at;
-        if (!written_value(text, at, "image", image, full_image)) return false;
-        if (!decode_hex_groups(image, element.image)) {
-            at = image_at;  // a shorter line after all, or no hex
-            if (!written_value(text, at, "image", image) || !decode_hex_groups(image, element.image)) return false;
+    // The head and the controllers of `text`, up to the line [elements/1].
+    bool read_head_and_controllers(std::string_view text) {
+        // Without the checks as it reads: they stop the general reader at a
+        // mistake's line, and here every group is judged whole below.
+        at_ = text.find(kFirstElement) + 1;
+        IniDocument document;
+        if (!parse_ini(text.substr(0, at_), path_, document, error_)) return false;
+        const std::vector<IniGroup>& groups = document.groups;
+        if (groups.empty() || !read_head(document, groups[0], count_, error_)) return false;
+        std::vector<const IniGroup*> controllers;
+        for (size_t i = 1; i < groups.size(); ++i) {
+            if (!starts_with(groups[i].name, kControllersPrefix)) return false;
+            controllers.push_back(&groups[i]);
         }
-        if (!check_image_size(element.image).empty()) return false;
-        read.elements.push_back(std::move(element));
+        if (controllers.empty()) {
+            read_.controllers = builtin_controllers();
+            return true;
+        }
+        return read_controllers(document, controllers, std::strlen(kControllersPrefix), read_.controllers, error_);
     }
-    if (read.elements.size() != count) return false;
-    if (controllers.empty())
-        read.controllers = builtin_controllers();
-    else if (!read_controllers(document, controllers, std::strlen(kControllersPrefix), read.controllers, error))
-        return false;
-    job = std::move(read);
-    return true;
-}
 
-}  // namespace
-
-std::string job_text(const Job& job) {
-    std::string out = "[job]\nformat=" + std::string(kFormatName) + "\nversion=" + kFormatVersion +
-                      "\nelements=" + std::to_string(job.elements.size()) + "\n";
-    out += controller_groups_text(job.controllers, kControllersPrefix);
-    // Reserved once: a job of many elements is megabytes, grown step by step
-    // it would be copied over and over.
-    size_t size = out.size() + 32;
-    for (const JobElement& element : job.elements)
-        size += 48 + 3 * element.name.size() + hex_groups_length(element.image.size());
-    out.reserve(size);
-    for (size_t i = 0; i < job.elements.size(); ++i) {
-        out += '[';
-        out += kElementsPrefix;
-        out += std::to_string(i + 1);
-        out += "]\nname=";
-        out += ini_value(job.elements[i].name);
-        out += "\nimage=";
-        append_hex(out, job.elements[i].image);
-        out += '\n';
+    // The rest of the text, or the whole of it.
+    bool finish(std::string_view text, Job& job) {
+        if (text.size() < kEnd.size() || text.substr(text.size() - kEnd.size()) != kEnd) return false;
+        const size_t end = text.size() - kEnd.size() + 1;  // where [end] starts
+        at_ = 0;
+        if (state_ == State::prefix) {
+            if (text.find(kFirstElement) == std::string_view::npos) return false;
+            state_ = read_prefix(text) ? State::elements : State::failed;
+        }
+        if (state_ != State::elements || at_ > end || !read_elements(text, end) || at_ != end ||
+            read_.elements.size() != count_)
+            return false;
+        job = std::move(read_);
+        return true;
     }
-    out += "[end]\ncomplete=yes\n";
-    return out;
-}
 
-bool parse_job(std::string_view text, const std::string& path, Job& job, std::string& error, JobReader reader) {
+private:
+    static constexpr std::string_view kFirstElement = "\n[elements/1]\n", kEnd = "\n[end]\ncomplete=yes\n";
+
+    // [job] and the controllers, up to [elements/1], and room for the
+    // elements and their images.
+    bool read_prefix(std::string_view text) {
+        if (!read_head_and_controllers(text)) return false;
+        // An element takes some 30 bytes at the least: a count the file
+        // cannot hold reserves no more than it could.
+        const size_t rest = size_ > at_ ? size_ - at_ : 0;
+        read_.elements.reserve(std::min(count_, rest / 16 + 1));
+        // The images go into one block, decoded as they are met. Each byte
+        // takes at least two characters, so half the elements' text is room
+        // for all; the few bytes over let the last image be decoded whole
+        // registers at a time too.
+        room_ = std::min(count_ * kImageSize, rest / 2) + 64;
+        block_.reset(new uint8_t[room_]);
+        return true;
+    }
+
+    // The elements that start before `until`.
+    bool read_elements(std::string_view text, size_t until) {
+        const size_t full_image = hex_groups_length(kImageSize);
+        while (at_ < until) {
+            std::string_view name, image;
+            if (!written_element_header(text, at_, read_.elements.size() + 1) ||
+                !written_value(text, at_, "name", name))
+                return false;
+            JobElement& element = read_.elements.emplace_back();
+            if (!read_written_name(name, element.name)) return false;
+            const size_t image_at = at_;
+            if (!written_value(text, at_, "image", image, full_image)) return false;
+            uint8_t* const bytes = block_.get() + used_;
+            size_t size = decode_hex_groups(image, bytes, room_ - used_);
+            if (size == kNotHexGroups) {
+                at_ = image_at;  // a shorter line after all, or no hex
+                if (!written_value(text, at_, "image", image)) return false;
+                size = decode_hex_groups(image, bytes, room_ - used_);
+            }
+            if (size == kNotHexGroups || !check_image_size(bytes, size).empty()) return false;
+            element.image = JobImage(block_, bytes, size);
+            used_ += size;
+        }
+        return true;
+    }
+
+    enum class State { prefix, elements, failed };
+    const std::string& path_;
+    const size_t size_;
+    State state_ = State::prefix;
+    std::string error_;  // only whether there is one counts: the general reader words it
+    size_t count_ = 0, at_ = 0, room_ = 0, used_ = 0;
+    std::shared_ptr<uint8_t[]> block_;
+    Job read_;
+};
+
+// Beginning, form and end of any job text, judged before either reader.
+bool refuse_outright(std::string_view text, const std::string& path, std::string& error) {
     if (text.empty()) {
         error = message_text(_("%1: an empty file, not a workbench job"), {path});
-        return false;
+        return true;
     }
     if (!starts_with(text, "[job]\n") && !starts_with(text, "[job]\r\n")) {
         error = message_text(_("%1: not a workbench job (it does not start with [job] format=%2)"), {path, kFormatName});
-        return false;
+        return true;
     }
     // Whatever the writer writes ends with a line break: a file without one
     // was cut short, and its last line would only give a misleading error.
-    if (text.back() != '\n') return incomplete(path, error);
-    if (reader == JobReader::fastest && read_written_job(text, path, job)) return true;
+    if (text.back() != '\n') return !incomplete(path, error);
+    return false;
+}
+
+bool parse_with_general_reader(std::string_view text, const std::string& path, Job& job, std::string& error) {
     IniDocument document;
     IniChecks checks;
     checks.entry = check_entry;
@@ -415,11 +465,164 @@ bool parse_job(std::string_view text, const std::string& path, Job& job, std::st
     return true;
 }
 
+}  // namespace
+
+JobImage::JobImage(std::vector<uint8_t> bytes) {
+    if (bytes.empty()) return;
+    const auto owned = std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
+    data_ = owned->data();
+    size_ = owned->size();
+    owner_ = owned;
+}
+
+bool operator==(const JobImage& a, const JobImage& b) {
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0);
+}
+
+namespace {
+
+constexpr std::string_view kEndText = "[end]\ncomplete=yes\n";
+
+// [job] and the controllers, as written.
+std::string head_text(const Job& job) {
+    return "[job]\nformat=" + std::string(kFormatName) + "\nversion=" + kFormatVersion +
+           "\nelements=" + std::to_string(job.elements.size()) + "\n" +
+           controller_groups_text(job.controllers, kControllersPrefix);
+}
+
+// How many bytes the element's group takes, its name as written being `name`.
+size_t element_text_size(size_t number, std::string_view name, const JobImage& image) {
+    return std::strlen("[]\nname=\nimage=\n") + std::strlen(kElementsPrefix) + std::to_string(number).size() +
+           name.size() + hex_groups_length(image.size());
+}
+
+// A job's text made a piece at a time: the head and the controllers, each
+// element, the end.
+class JobTextWriter {
+public:
+    explicit JobTextWriter(const Job& job) : job_(job) {}
+
+    // Appends whole elements' text to `out` until it holds `size` bytes or
+    // more; false once the text is all out.
+    bool append(std::string& out, size_t size) {
+        if (next_ > job_.elements.size()) return false;
+        if (next_ == 0 && !head_written_) {
+            out += head_text(job_);
+            head_written_ = true;
+        }
+        for (; next_ < job_.elements.size() && out.size() < size; ++next_) {
+            const JobElement& element = job_.elements[next_];
+            out += '[';
+            out += kElementsPrefix;
+            out += std::to_string(next_ + 1);
+            out += "]\nname=";
+            out += ini_value(element.name);
+            out += "\nimage=";
+            append_hex(out, element.image);
+            out += '\n';
+        }
+        if (next_ == job_.elements.size() && out.size() < size) {
+            out += kEndText;
+            ++next_;
+        }
+        return true;
+    }
+
+private:
+    const Job& job_;
+    size_t next_ = 0;  // the element to write next; past the last when the end is out
+    bool head_written_ = false;
+};
+
+}  // namespace
+
+std::string job_text(const Job& job) {
+    // Reserved once: a job of many elements is megabytes, grown step by step
+    // it would be copied over and over.
+    size_t size = 4096;
+    for (const JobElement& element : job.elements)
+        size += 48 + 3 * element.name.size() + hex_groups_length(element.image.size());
+    std::string out;
+    out.reserve(size);
+    JobTextWriter writer(job);
+    while (writer.append(out, SIZE_MAX)) {
+    }
+    return out;
+}
+
+size_t job_text_size(const Job& job) {
+    size_t size = head_text(job).size() + kEndText.size();
+    for (size_t i = 0; i < job.elements.size(); ++i)
+        size += element_text_size(i + 1, ini_value(job.elements[i].name), job.elements[i].image);
+    return size;
+}
+
+bool job_text_reads_back(const Job& job, const std::string& path, std::string& error) {
+    // Where the fast reader would take every line of the text, the general
+    // reader takes it too (they read alike); each element is judged here
+    // as that reader judges it, without the text being made.
+    const auto element_reads = [](const JobElement& element) {
+        const std::string name = ini_value(element.name);
+        std::string read;
+        return std::strlen("name=") + name.size() <= kIniMaxLine && read_written_name(name, read) &&
+               std::strlen("image=") + hex_groups_length(element.image.size()) <= kIniMaxLine &&
+               check_image_size(element.image.data(), element.image.size()).empty();
+    };
+    const std::string head = head_text(job) + "[elements/1]\n";
+    if (!job.elements.empty() && WrittenJobReader(path, head.size()).read_head_and_controllers(head) &&
+        std::all_of(job.elements.begin(), job.elements.end(), element_reads))
+        return true;
+    // Anything else is read back from the text, for the reader's own words.
+    Job read_back;
+    return parse_job(job_text(job), path, read_back, error);
+}
+
+bool parse_job(std::string_view text, const std::string& path, Job& job, std::string& error, JobReader reader) {
+    if (refuse_outright(text, path, error)) return false;
+    if (reader == JobReader::fastest && WrittenJobReader(path, text.size()).finish(text, job)) return true;
+    return parse_with_general_reader(text, path, job, error);
+}
+
 bool load_job(const std::string& path, Job& job, std::string& error) {
+    // The file is read a piece at a time into a buffer the processor's
+    // cache keeps, and each piece's elements read from it at once: a job of
+    // thousands of elements is megabytes, and read in one go its bytes are
+    // out of the cache before they are decoded. Where that fails in any way
+    // the whole file is read, as any other, and the result or the message is
+    // that reading's.
+    constexpr size_t kPiece = 256 << 10;
+    {
+        FilePieces pieces(path, kJobFileLimit, kPiece);
+        WrittenJobReader fast(path, pieces.size());
+        std::string_view held;
+        bool at_end = false;
+        for (size_t keep = 0, piece = 0; pieces.next(keep, held, at_end); ++piece) {
+            if (piece == 0 && !starts_with(held, "[job]\n")) break;
+            if (at_end) {
+                if (fast.finish(held, job)) return true;
+                break;
+            }
+            keep = held.size() - fast.take(held);
+            if (fast.failed()) break;
+        }
+    }
     FileBytes text;
     return read_regular_file(path, kJobFileLimit, wxTRANSLATE("a job"), text, error) && parse_job(text.view(), path, job, error);
 }
 
 bool save_job(const std::string& path, const Job& job, std::string& error) {
-    return write_file_atomic(path, job_text(job), error);
+    // Made and written a piece at a time, each while the cache holds it:
+    // the whole text of a big job is tens of megabytes of fresh memory.
+    constexpr size_t kPiece = 256 << 10;
+    JobTextWriter writer(job);
+    std::string piece;
+    piece.reserve(kPiece + 2 * kIniMaxLine + 64);
+    return write_file_atomic(
+        path,
+        [&] {
+            piece.clear();
+            writer.append(piece, kPiece);
+            return std::string_view(piece);
+        },
+        error);
 }

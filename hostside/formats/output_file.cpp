@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <utility>
+
 #include "hostside/formats/input_file.h"
 #include "hostside/formats/message_text.h"
 #include "hostside/formats/write_all.h"
@@ -59,10 +61,15 @@ bool resolve_links(std::string path, std::string& target, std::string& error) {
     return false;
 }
 
-bool write_contents(int fd, std::string_view data) {
-    const size_t half = data.size() / 2;
-    return write_all(fd, data.data(), half) && step_allowed(SaveStep::half_written) &&
-           write_all(fd, data.data() + half, data.size() - half);
+// The pieces in turn; the test hook's "half written" comes in the middle of
+// the first.
+bool write_contents(int fd, const NextPiece& next) {
+    std::string_view piece = next();
+    const size_t half = piece.size() / 2;
+    if (!write_all(fd, piece.data(), half) || !step_allowed(SaveStep::half_written)) return false;
+    for (piece.remove_prefix(half); !piece.empty(); piece = next())
+        if (!write_all(fd, piece.data(), piece.size())) return false;
+    return true;
 }
 
 mode_t new_file_mode() {
@@ -180,6 +187,12 @@ void set_save_step_hook(std::function<bool(SaveStep)> hook) { step_hook() = std:
 void set_unnamed_temporaries(bool allowed) { g_unnamed_allowed = allowed; }
 
 bool write_file_atomic(const std::string& path, std::string_view data, std::string& error) {
+    bool given = false;
+    return write_file_atomic(
+        path, [&] { return std::exchange(given, true) ? std::string_view() : data; }, error);
+}
+
+bool write_file_atomic(const std::string& path, const NextPiece& next, std::string& error) {
     std::string target;
     if (!resolve_links(path, target, error)) return false;
     const std::string folder = folder_of(target);
@@ -218,7 +231,7 @@ bool write_file_atomic(const std::string& path, std::string_view data, std::stri
     // The owner too where that is allowed (only root may give a file away).
     if (replacing) (void)!::fchown(fd, info.st_uid, info.st_gid);
     bool ok = (::fchmod(fd, mode) == 0 || fail(wxTRANSLATE("cannot set the permissions"))) &&
-              ((write_contents(fd, data) && step_allowed(SaveStep::written)) || fail(wxTRANSLATE("cannot write"))) &&
+              ((write_contents(fd, next) && step_allowed(SaveStep::written)) || fail(wxTRANSLATE("cannot write"))) &&
               ((::fsync(fd) == 0 && step_allowed(SaveStep::synced)) || fail(wxTRANSLATE("cannot flush it to the disk"))) &&
               ((step_allowed(SaveStep::renamed) && put_in_place(fd, folder_fd, prefix, named, name)) ||
                fail(wxTRANSLATE("cannot replace the file")));

@@ -22,6 +22,11 @@
 #include <string_view>
 
 bool write_file_atomic(const std::string& path, std::string_view data, std::string& error);
+// The same for contents made a piece at a time, too big to make whole first:
+// `next` gives each piece in turn (valid until the next call), then an empty
+// one. Nothing of them is kept, so making them costs only a piece's memory.
+using NextPiece = std::function<std::string_view()>;
+bool write_file_atomic(const std::string& path, const NextPiece& next, std::string& error);
 
 // The steps of a save, in order, for tests that stop a save between two.
 enum class SaveStep { temporary_created, half_written, written, synced, renamed, folder_synced };

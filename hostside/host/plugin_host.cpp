@@ -151,8 +151,12 @@ void PluginHost::select(Element* element, uint32_t select_flags) {
 }
 
 int32_t PluginHost::load(Element& element, const std::vector<uint8_t>& image) {
+    return load(element, image.data(), image.size());
+}
+
+int32_t PluginHost::load(Element& element, const uint8_t* image, size_t size) {
     const PluginActivity during("during vaxo_set_loaded_data");
-    return exports_.set_loaded_data(&element.host, static_cast<uint32_t>(image.size()), image.data());
+    return exports_.set_loaded_data(&element.host, static_cast<uint32_t>(size), image);
 }
 
 std::vector<uint8_t> PluginHost::save(Element& element) {

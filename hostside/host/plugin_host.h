@@ -71,6 +71,7 @@ public:
 
     // The plug-in's result (1: loaded).
     int32_t load(Element& element, const std::vector<uint8_t>& image);
+    int32_t load(Element& element, const uint8_t* image, size_t size);
     // A copy of the save buffer, taken before anything else can overwrite it.
     std::vector<uint8_t> save(Element& element);
     // Asks for the packet, copies it, and releases it at once.

@@ -77,21 +77,20 @@ bool JobModel::open(const std::string& path, JobRead read, std::string& error) {
 
 bool JobModel::save(const std::string& path, std::string& error) {
     const Job job = this->job();
-    const std::string text = job_text(job);
+    const size_t size = job_text_size(job);
     // What the reader would refuse is refused here, before the target is touched.
-    if (text.size() > kJobFileLimit) {
-        error = path + ": not saved: the job would take " + std::to_string(text.size() >> 20) +
-                " MiB, more than the " + std::to_string(kJobFileLimit >> 20) +
-                " MiB a job file may have (" + std::to_string(job.elements.size()) + " elements)";
+    if (size > kJobFileLimit) {
+        error = path + ": not saved: the job would take " + std::to_string(size >> 20) + " MiB, more than the " +
+                std::to_string(kJobFileLimit >> 20) + " MiB a job file may have (" +
+                std::to_string(job.elements.size()) + " elements)";
         return false;
     }
-    Job read_back;
     std::string problem;
-    if (!parse_job(text, path, read_back, problem)) {
+    if (!job_text_reads_back(job, path, problem)) {
         error = "not saved, the job could not be opened again: " + problem;
         return false;
     }
-    if (!write_file_atomic(path, text, error)) return false;
+    if (!save_job(path, job, error)) return false;
     path_ = path;
     saved_position_ = position_;
     touched_.clear();
@@ -325,7 +324,7 @@ bool JobModel::replace_beside(const Job& job, const std::vector<uint64_t>& ids, 
     const size_t old_count = elements().size();
     for (size_t i = 0; i < job.elements.size(); ++i) {
         const JobElement& element = job.elements[i];
-        if (!insert(old_count + i, Saved{element.name, element.image}, ids[i], error, false)) {
+        if (!insert(old_count + i, Saved{element.name, element.image.bytes()}, ids[i], error, false)) {
             error = "element " + std::to_string(i + 1) + " of " + std::to_string(job.elements.size()) + ": " + error;
             host_.select(nullptr);  // a panel built for a new element lets go of it
             host_.delete_elements(old_count, elements().size() - old_count);
@@ -355,7 +354,7 @@ bool JobModel::rebuild(const Job& job, const std::vector<uint64_t>& ids, long sh
     host_.report_controllers(job.controllers);
     for (size_t i = 0; i < job.elements.size(); ++i) {
         const JobElement& element = job.elements[i];
-        if (!insert(i, Saved{element.name, element.image}, ids[i], error, false)) {
+        if (!insert(i, Saved{element.name, element.image.bytes()}, ids[i], error, false)) {
             error = "element " + std::to_string(i + 1) + " of " + std::to_string(job.elements.size()) + ": " + error;
             return false;
         }

@@ -19,7 +19,7 @@ bool run_job(PluginHost& host, const std::vector<JobElement>& elements, JobRun& 
                     "\": the plug-in refused to create it (status " + std::to_string(status) + ")";
             return false;
         }
-        host.load(*element, elements[k].image);
+        host.load(*element, elements[k].image.data(), elements[k].image.size());
         run.append(elements[k].name, element_effect(host, *element));
     }
     return true;

@@ -42,21 +42,24 @@ struct ImagePlan {
 namespace image_plan_detail {
 
 // Where byte `at` of the image comes from when its word turns round, and the
-// field that holds it (null for a byte of no field).
+// index of the field that holds it (kImageFieldCount for a byte of no field;
+// an index, not a pointer: the sanitizers' builds cannot compare addresses of
+// globals while compiling).
 struct ByteSource {
     uint16_t from;
-    const ImageField* field;
+    size_t field;
 };
 
 constexpr ByteSource source_of(size_t at) {
-    for (const ImageField& f : kImageFields) {
+    for (size_t i = 0; i < kImageFieldCount; ++i) {
+        const ImageField& f = kImageFields[i];
         const size_t size = size_t{f.width} * f.count;
         if (at < f.offset || at >= f.offset + size) continue;
-        if (f.is_text || f.width == 1) return {static_cast<uint16_t>(at), &f};
+        if (f.is_text || f.width == 1) return {static_cast<uint16_t>(at), i};
         const size_t word = f.offset + (at - f.offset) / f.width * f.width;
-        return {static_cast<uint16_t>(word + (f.width - 1 - (at - word))), &f};
+        return {static_cast<uint16_t>(word + (f.width - 1 - (at - word))), i};
     }
-    return {static_cast<uint16_t>(at), nullptr};
+    return {static_cast<uint16_t>(at), kImageFieldCount};
 }
 
 // The texts, first and second in image order.
@@ -92,11 +95,11 @@ constexpr ImagePlan<Width> make_image_plan() {
             if (source.from != at) block.turns = true;
             const uint64_t bit = uint64_t{1} << i;
             if (at >= end_before) block.fresh |= bit;
-            if (!source.field) {
+            if (source.field == kImageFieldCount) {
                 block.no_field |= bit;
                 continue;
             }
-            const ImageField& f = *source.field;
+            const ImageField& f = kImageFields[source.field];
             if (at < 4) {  // version and length, big-endian
                 block.saved_as_is |= bit;
                 const uint16_t value = at < 2 ? SAVE_FORMAT_VERSION : SAVE_IMAGE_SIZE;

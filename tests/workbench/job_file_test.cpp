@@ -67,9 +67,10 @@ TEST(JobFile, SavesAndReadsBackByteForByte) {
     ScratchDir dir;
     // Version 1 images of an even and an odd length: the hex ends in a whole
     // group, or in a lone byte.
-    Job short_images{builtin_controllers(), {{"52 bytes", make_image(1, {})}, {"53 bytes", make_image(1, {})}}};
-    short_images.elements[0].image.resize(52);
-    short_images.elements[1].image.resize(53, 0xAB);
+    std::vector<uint8_t> image_52 = make_image(1, {}), image_53 = make_image(1, {});
+    image_52.resize(52);
+    image_53.resize(53, 0xAB);
+    Job short_images{builtin_controllers(), {{"52 bytes", image_52}, {"53 bytes", image_53}}};
     for (const Job& job : {sample_job(), readme_job(), Job{builtin_controllers(), {}}, short_images}) {
         std::string error;
         ASSERT_TRUE(save_job(dir.file("a.vxjob"), job, error)) << error;
@@ -152,7 +153,7 @@ TEST(JobFile, AnythingButWhatTheWriterWritesIsRefusedAndChangesNothing) {
 TEST(JobFile, ImageHexIsReadInAnyLayoutOfBlanks) {
     ScratchDir dir;
     const Job job = sample_job();
-    const std::vector<uint8_t>& image = job.elements[0].image;
+    const std::vector<uint8_t> image = job.elements[0].image.bytes();
     std::string digits;
     for (uint8_t b : image) digits += fmt::format("{:02x}", b);
     auto spaced = [&](size_t every, const std::string& gap) {
@@ -220,8 +221,9 @@ TEST(JobFile, OnlyARegularFileOfAtMost64MiBIsRead) {
 // same job or the same error.
 TEST(JobFile, TheWritersLayoutReadsAsTheGeneralReaderReadsIt) {
     Job job = sample_job();
-    job.elements.push_back({"53 bytes", make_image(1, {})});
-    job.elements.back().image.resize(53, 0xC9);
+    std::vector<uint8_t> image_53 = make_image(1, {});
+    image_53.resize(53, 0xC9);
+    job.elements.push_back({"53 bytes", image_53});
     job.elements.push_back({"", make_image(7, {{"laser_value", 0, 0x5A}})});
     const std::string whole = job_text(job);
     const size_t hex_at = whole.find("image=") + 6, hex_end = whole.find('\n', hex_at);
@@ -274,4 +276,89 @@ TEST(JobFile, TheWritersLayoutReadsAsTheGeneralReaderReadsIt) {
         fast_reads += read;
     }
     EXPECT_GE(fast_reads, 8);  // the layouts that read are not all refusals
+}
+
+// A job file of many elements is read a piece at a time, each element as soon
+// as it lies whole in what has been read; whatever lies across the pieces,
+// the file must read as the general reader reads its whole text.
+TEST(JobFile, AFileReadInPiecesReadsAsTheGeneralReaderReadsIt) {
+    ScratchDir dir;
+    Job job = sample_job();
+    for (int i = 0; job.elements.size() < 900; ++i)
+        job.elements.push_back({"Element " + std::to_string(i), make_image(7, {{"laser_value", 0, i & 0xFF}})});
+    const std::string whole = job_text(job);
+    ASSERT_GT(whole.size(), 1000000u);  // several pieces
+    // Where each piece of the reading ends, and the lines that lie across it.
+    const size_t piece = 256 << 10;
+    const auto line_across = [&](size_t at) { return whole.rfind('\n', at) + 1; };
+    const auto changed_at = [&](size_t at, const std::string& with) { return std::string(whole).replace(at, 1, with); };
+    std::string long_comments;
+    for (int i = 0; i < 90; ++i) long_comments += "; " + std::string(4000, 'c') + "\n";
+
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"as written", whole},
+        {"a bad digit where the first piece ends", changed_at(piece, "g")},
+        {"a blank where the second piece ends", changed_at(whole.find(' ', 2 * piece), "\t")},
+        {"a line break where the third piece ends", changed_at(3 * piece, "\n")},
+        {"a name with a blank after it, late", replaced(whole, "name=Element 800\n", "name=Element 800 \n")},
+        {"a name line too long across a piece's end",
+         std::string(whole).insert(line_across(2 * piece) - 1, "\nname=" + std::string(kIniMaxLine, 'n'))},
+        {"more elements promised", replaced(whole, "elements=900", "elements=901")},
+        {"cut short", whole.substr(0, whole.size() - 1)},
+        {"a comment before the job", "; mine\n" + whole},
+        {"a head longer than a piece", replaced(whole, "version=1\n", "version=1\n" + long_comments)},
+    };
+    int read_count = 0;
+    for (const auto& [name, text] : cases) {
+        SCOPED_TRACE(name);
+        const std::string path = dir.file("big.vxjob");
+        std::ofstream(path, std::ios::binary) << text;
+        Job loaded, general;
+        std::string loaded_error, general_error;
+        const bool read = load_job(path, loaded, loaded_error);
+        ASSERT_EQ(read, parse_job(text, path, general, general_error, JobReader::general)) << loaded_error;
+        EXPECT_EQ(loaded_error, general_error);
+        EXPECT_EQ(job_text(loaded), job_text(general));
+        read_count += read;
+    }
+    EXPECT_GE(read_count, 3);  // as written, the late blank, the long head
+}
+
+// A save judges the job as the reader would judge its text, without making
+// the text where it can: the same verdict and the same message as reading
+// the text back, and the size the text has.
+TEST(JobFile, AJobIsJudgedAsTheReaderWouldJudgeItsText) {
+    const auto with_element = [](const std::string& name, std::vector<uint8_t> image) {
+        Job job = sample_job();
+        job.elements.push_back({name, std::move(image)});
+        return job;
+    };
+    const std::vector<uint8_t> image = make_image(7, {});
+    const std::vector<std::pair<std::string, Job>> cases = {
+        {"names quoted and plain", sample_job()},
+        {"the README's job", readme_job()},
+        {"no elements", Job{builtin_controllers(), {}}},
+        {"a name of letters of several bytes", with_element("Laser ein \xE2\x80\x93 gr\xC3\xBCn", image)},
+        {"a name with line breaks and tabs", with_element("one\ntwo\r\tthree", image)},
+        {"a name with a control byte", with_element("bell \x07", image)},
+        {"a name that is not UTF-8", with_element("caf\xE9", image)},
+        {"a name of the longest line", with_element(std::string(kIniMaxLine - 5, 'n'), image)},
+        {"a name one byte longer", with_element(std::string(kIniMaxLine - 4, 'n'), image)},
+        {"an image of one byte", with_element("short", {0x00})},
+        {"an empty image", with_element("empty", {})},
+        {"an image too long", with_element("long", std::vector<uint8_t>(600, 0x07))},
+    };
+    int readable = 0;
+    for (const auto& [name, job] : cases) {
+        SCOPED_TRACE(name);
+        const std::string text = job_text(job);
+        EXPECT_EQ(job_text_size(job), text.size());
+        Job read;
+        std::string judged_error, read_error;
+        const bool judged = job_text_reads_back(job, "job.vxjob", judged_error);
+        EXPECT_EQ(judged, parse_job(text, "job.vxjob", read, read_error));
+        EXPECT_EQ(judged_error, read_error);
+        readable += judged;
+    }
+    EXPECT_GE(readable, 5);
 }
