@@ -314,9 +314,9 @@ int main(int argc, char** argv) {
     register_figure("window: Duplicate at " + std::to_string(added) + " elements against 2", 1.3,
                     adding(added, true), adding(2, true), 0, changes);
     register_figure("window: reopening a job of " + n + " elements against the host side alone", 1.5,
-                    reopening(big), reopening_headless(big), 3);
+                    reopening(big), reopening_headless(big), 9);
     register_figure("window: open to first paint, " + n + " elements against 1", 1.5, first_paint(big),
-                    first_paint(1), 3);
+                    first_paint(1), 9);
     register_bytes_figure("window: memory per element beyond the host side's + 1 KB, " + n + " elements", 1.0,
                           [big](benchmark::State& state) { window_memory(state, big); });
     const int result = run_benchmarks(argc, argv);
