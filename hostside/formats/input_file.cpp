@@ -152,12 +152,29 @@ FilePieces::FilePieces(const std::string& path, size_t max_size, size_t piece) :
     if (fd_ >= 0) size_ = static_cast<size_t>(info.st_size);
 }
 
+namespace {
+
+// The last buffer of pieces, kept for the thread's next file: made afresh for
+// each, it is pages the kernel must find and clear at every read.
+struct KeptBuffer {
+    std::unique_ptr<char[]> bytes;
+    size_t size = 0;
+};
+thread_local KeptBuffer t_kept;
+
+}  // namespace
+
 FilePieces::~FilePieces() {
     if (fd_ >= 0) ::close(fd_);
+    if (buffer_ && piece_ >= t_kept.size) {
+        t_kept.bytes = std::move(buffer_);
+        t_kept.size = piece_;
+    }
 }
 
 bool FilePieces::next(size_t keep, std::string_view& held, bool& at_end) {
     if (fd_ < 0 || keep > held_ || keep >= piece_) return false;
+    if (!buffer_ && t_kept.bytes && t_kept.size >= piece_) buffer_ = std::move(t_kept.bytes);
     if (!buffer_) buffer_.reset(new char[piece_]);
     if (keep) std::memmove(buffer_.get(), buffer_.get() + held_ - keep, keep);
     held_ = keep;
