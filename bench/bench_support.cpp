@@ -17,6 +17,7 @@ struct Registration {
     double goal;
     bool bytes;
     int repetitions;
+    int iterations;
 };
 
 std::vector<Registration>& registrations() {
@@ -45,13 +46,14 @@ HostInstance blank_host_instance(wxWindow* parent) {
     return instance;
 }
 
-void register_figure(const std::string& name, double goal, BenchBody ours, BenchBody floor, int repetitions) {
-    registrations().push_back({name + ":ours", std::move(ours), goal, false, repetitions});
-    registrations().push_back({name + ":floor", std::move(floor), 0, false, repetitions});
+void register_figure(const std::string& name, double goal, BenchBody ours, BenchBody floor, int repetitions,
+                     int iterations) {
+    registrations().push_back({name + ":ours", std::move(ours), goal, false, repetitions, iterations});
+    registrations().push_back({name + ":floor", std::move(floor), 0, false, repetitions, iterations});
 }
 
 void register_bytes_figure(const std::string& name, double goal, BenchBody body) {
-    registrations().push_back({name + ":bytes", std::move(body), goal, true, 0});
+    registrations().push_back({name + ":bytes", std::move(body), goal, true, 0, 0});
 }
 
 bool smoke_run(int argc, char** argv) {
@@ -81,6 +83,7 @@ int run_benchmarks(int argc, char** argv) {
         b->UseRealTime()->Unit(benchmark::kMicrosecond);
         if (g_smoke || r.bytes || r.repetitions > 0) b->Iterations(1);
         if (!g_smoke && r.repetitions > 0) b->Repetitions(r.repetitions);
+        if (!g_smoke && r.repetitions == 0 && r.iterations > 0) b->Iterations(r.iterations);
     }
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());

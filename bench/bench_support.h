@@ -22,8 +22,11 @@ using BenchBody = std::function<void(benchmark::State&)>;
 
 // Registers a figure: our code and its floor. `goal` is the ratio ours/floor
 // to stay under; 0 means the figure shows growth and has no goal. A figure too
-// slow to repeat gives its number of runs (one iteration each).
-void register_figure(const std::string& name, double goal, BenchBody ours, BenchBody floor, int repetitions = 0);
+// slow to repeat gives its number of runs (one iteration each). `iterations`
+// fixes the iterations of each run (0: as many as the library finds it needs),
+// for a figure whose iterations wait between them, untimed.
+void register_figure(const std::string& name, double goal, BenchBody ours, BenchBody floor, int repetitions = 0,
+                     int iterations = 0);
 
 // Whether the arguments ask for the smoke run (below).
 bool smoke_run(int argc, char** argv);

@@ -301,18 +301,22 @@ int main(int argc, char** argv) {
     const bool smoke = smoke_run(argc, argv);
     const size_t big = smoke ? 2000 : 50000;
     const std::string n = std::to_string(big);
-    register_figure("window: one edit's refresh, " + n + " elements against 1", 1.3, edit_refresh(big), edit_refresh(1));
+    // Each change waits for the frame clock (untimed): a fixed number of them
+    // keeps the run short.
+    const int changes = 40;
+    register_figure("window: one edit's refresh, " + n + " elements against 1", 1.3, edit_refresh(big), edit_refresh(1),
+                    0, changes);
     register_figure("window: element switch, " + n + " elements against 100", 1.3, element_switch(big),
-                    element_switch(100));
+                    element_switch(100), 0, changes);
     const size_t added = smoke ? 2000 : 55000;
     register_figure("window: New at " + std::to_string(added) + " elements against 2", 1.3, adding(added, false),
-                    adding(2, false));
+                    adding(2, false), 0, changes);
     register_figure("window: Duplicate at " + std::to_string(added) + " elements against 2", 1.3,
-                    adding(added, true), adding(2, true));
+                    adding(added, true), adding(2, true), 0, changes);
     register_figure("window: reopening a job of " + n + " elements against the host side alone", 1.5,
-                    reopening(big), reopening_headless(big), 3);
+                    reopening(big), reopening_headless(big), 9);
     register_figure("window: open to first paint, " + n + " elements against 1", 1.5, first_paint(big),
-                    first_paint(1), 3);
+                    first_paint(1), 9);
     register_bytes_figure("window: memory per element beyond the host side's + 1 KB, " + n + " elements", 1.0,
                           [big](benchmark::State& state) { window_memory(state, big); });
     const int result = run_benchmarks(argc, argv);

@@ -1,5 +1,7 @@
 #include "hostside/formats/hex_groups.h"
 
+#include <cstring>
+
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
 #define VAXO_HEX_GROUPS_AVX2 1
@@ -192,6 +194,55 @@ VAXO_AVX512_TARGET size_t decode_steps_avx512(const char* text, size_t size, uin
     return at;
 }
 
+// Where each of twelve groups' 60 characters takes its byte from (24 bytes
+// in), which of them are a byte's high digit, and where the blanks are.
+struct EncodePlan {
+    uint8_t source[64] = {};
+    uint64_t high = 0, blanks = 0;
+    constexpr EncodePlan() {
+        for (int i = 0; i < Wide::kChars; ++i) {
+            const int group = i / kGroupChars, at = i % kGroupChars;
+            if (at == kGroupChars - 1) {
+                blanks |= uint64_t{1} << i;
+                continue;
+            }
+            source[i] = static_cast<uint8_t>(group * kGroupBytes + at / 2);
+            if (at % 2 == 0) high |= uint64_t{1} << i;
+        }
+    }
+};
+constexpr EncodePlan kEncodePlan;
+
+// The digits, four times over: a permute's index takes six bits.
+struct DigitTable {
+    char digit[64] = {};
+    constexpr DigitTable() {
+        for (int i = 0; i < 64; ++i) digit[i] = "0123456789abcdef"[i % 16];
+    }
+};
+constexpr DigitTable kDigitTable;
+
+// `taken` bytes (24 at most) into their groups' first `written` characters.
+VAXO_AVX512_TARGET inline void encode_step_avx512(const uint8_t* from, size_t taken, char* to, size_t written) {
+    const __m512i spread = _mm512_permutexvar_epi8(_mm512_loadu_si512(kEncodePlan.source),
+                                                   _mm512_maskz_loadu_epi8((uint64_t{1} << taken) - 1, from));
+    const __m512i low_nibble = _mm512_set1_epi8(0x0F);
+    const __m512i nibbles = _mm512_mask_blend_epi8(kEncodePlan.high, _mm512_and_si512(spread, low_nibble),
+                                                   _mm512_and_si512(_mm512_srli_epi16(spread, 4), low_nibble));
+    const __m512i text = _mm512_mask_mov_epi8(_mm512_permutexvar_epi8(nibbles, _mm512_loadu_si512(kDigitTable.digit)),
+                                              kEncodePlan.blanks, _mm512_set1_epi8(' '));
+    _mm512_mask_storeu_epi8(to, (uint64_t{1} << written) - 1, text);
+}
+
+// 24 bytes a step into twelve groups; the last step writes only what the
+// layout has, so nothing is written past the text.
+VAXO_AVX512_TARGET void encode_avx512(const uint8_t* bytes, size_t count, char* out) {
+    constexpr size_t kBytes = 12 * kGroupBytes;
+    for (; count > kBytes; bytes += kBytes, count -= kBytes, out += Wide::kChars)
+        encode_step_avx512(bytes, kBytes, out, Wide::kChars);
+    if (count) encode_step_avx512(bytes, count, out, hex_groups_length(count));
+}
+
 bool has_avx512() {
     static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
                             __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi");
@@ -207,6 +258,46 @@ bool has_avx2() {
 }  // namespace
 
 size_t hex_groups_length(size_t bytes) { return bytes ? 2 * bytes + (bytes - 1) / kGroupBytes : 0; }
+
+namespace {
+
+// Each byte's two lower-case hexadecimal digits, as they lie in memory.
+struct HexPairs {
+    char digits[256][2];
+    constexpr HexPairs() : digits() {
+        const char* const kDigits = "0123456789abcdef";
+        for (int i = 0; i < 256; ++i) digits[i][0] = kDigits[i >> 4], digits[i][1] = kDigits[i & 15];
+    }
+};
+constexpr HexPairs kHexPairs;
+
+uint64_t digit_pair(uint8_t byte) {
+    uint16_t pair;
+    std::memcpy(&pair, kHexPairs.digits[byte], 2);
+    return pair;
+}
+
+}  // namespace
+
+void encode_hex_groups(const uint8_t* bytes, size_t count, char* out) {
+#ifdef VAXO_HEX_GROUPS_AVX2
+    if (has_avx512()) return encode_avx512(bytes, count, out);
+#endif
+    // A group's four digits and its blank go out as one eight-byte store
+    // while at least one more group follows, which overwrites the three
+    // bytes over; the last groups are written digit pair by digit pair.
+    static_assert(kGroupBytes == 2, "a group is two bytes: four digits and a blank");
+    const uint8_t* const end = bytes + count;
+    for (; end - bytes >= 4; bytes += 2, out += 5) {
+        const uint64_t group = digit_pair(bytes[0]) | digit_pair(bytes[1]) << 16 | uint64_t{' '} << 32;
+        std::memcpy(out, &group, 8);
+    }
+    for (int k = 0; bytes < end; ++bytes, ++k) {
+        if (k == 2) *out++ = ' ';
+        std::memcpy(out, kHexPairs.digits[*bytes], 2);
+        out += 2;
+    }
+}
 
 size_t hex_groups_bytes(size_t length) {
     const size_t count = (2 * length + 2) / kGroupChars;

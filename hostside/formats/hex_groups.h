@@ -1,7 +1,8 @@
 // Hexadecimal in the job writer's own layout: each byte as two digits (either
 // letter case), a blank after every two bytes but the last, nothing else:
 //   0007 01d8 4c61 ... 5d
-// This is most of a job file's bytes, so it is decoded many bytes at a time.
+// This is most of a job file's bytes, so it is written and decoded many bytes
+// at a time.
 #pragma once
 
 #include <cstddef>
@@ -11,6 +12,10 @@
 
 // How many hexadecimal characters, blanks included, `bytes` take in this layout.
 size_t hex_groups_length(size_t bytes);
+
+// Writes `count` bytes in this layout, lower case, at `out`: exactly
+// hex_groups_length(count) characters.
+void encode_hex_groups(const uint8_t* bytes, size_t count, char* out);
 
 // How many bytes `length` characters in this layout hold; kNotHexGroups
 // for a length no bytes take.

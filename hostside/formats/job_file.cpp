@@ -24,42 +24,11 @@ const std::initializer_list<const char*> kHeadKeys = {"format", "version", "elem
 const std::initializer_list<const char*> kElementKeys = {"name", "image"};
 const std::initializer_list<const char*> kEndKeys = {"complete"};
 
-// Each byte's two lower-case hexadecimal digits, as they lie in memory.
-struct HexPairs {
-    char digits[256][2];
-    constexpr HexPairs() : digits() {
-        const char* const kDigits = "0123456789abcdef";
-        for (int i = 0; i < 256; ++i) digits[i][0] = kDigits[i >> 4], digits[i][1] = kDigits[i & 15];
-    }
-};
-constexpr HexPairs kHexPairs;
-
-uint64_t digit_pair(uint8_t byte) {
-    uint16_t pair;
-    std::memcpy(&pair, kHexPairs.digits[byte], 2);
-    return pair;
-}
-
-// Appends the bytes in hexadecimal, a blank after every kHexGroup bytes but
-// the last. A group's four digits and its blank go out as one eight-byte
-// store while at least one more group follows, which overwrites the three
-// bytes over; the last groups are written digit pair by digit pair.
+// Appends the bytes in the writer's hexadecimal layout.
 void append_hex(std::string& out, const JobImage& bytes) {
-    static_assert(kHexGroup == 2, "a group is two bytes: four digits and a blank");
     const size_t at = out.size();
     out.resize(at + hex_groups_length(bytes.size()));
-    char* to = &out[at];
-    const uint8_t* from = bytes.data();
-    const uint8_t* const end = from + bytes.size();
-    for (; end - from >= 4; from += 2, to += 5) {
-        const uint64_t group = digit_pair(from[0]) | digit_pair(from[1]) << 16 | uint64_t{' '} << 32;
-        std::memcpy(to, &group, 8);
-    }
-    for (int k = 0; from < end; ++from, ++k) {
-        if (k == 2) *to++ = ' ';
-        std::memcpy(to, kHexPairs.digits[*from], 2);
-        to += 2;
-    }
+    encode_hex_groups(bytes.data(), bytes.size(), &out[at]);
 }
 
 // Hexadecimal digits in pairs, blanks and tabs anywhere between the pairs or

@@ -215,7 +215,7 @@ Element* JobModel::insert(size_t row, const Saved& saved, uint64_t id, std::stri
     ids_.insert(ids_.begin() + static_cast<std::ptrdiff_t>(row), id);
     rows_changed(RowsChange::list);
     if (!saved.image.empty()) {
-        const int32_t loaded = host_.load(*element, saved.image);
+        const int32_t loaded = host_.load(*element, saved.image.data(), saved.image.size());
         if (loaded != 1) {
             remove(row);
             error = "the plug-in refused the saved image of " + quoted(saved.name) + " (status " +
@@ -324,7 +324,7 @@ bool JobModel::replace_beside(const Job& job, const std::vector<uint64_t>& ids, 
     const size_t old_count = elements().size();
     for (size_t i = 0; i < job.elements.size(); ++i) {
         const JobElement& element = job.elements[i];
-        if (!insert(old_count + i, Saved{element.name, element.image.bytes()}, ids[i], error, false)) {
+        if (!insert(old_count + i, Saved{element.name, element.image}, ids[i], error, false)) {
             error = "element " + std::to_string(i + 1) + " of " + std::to_string(job.elements.size()) + ": " + error;
             host_.select(nullptr);  // a panel built for a new element lets go of it
             host_.delete_elements(old_count, elements().size() - old_count);
@@ -354,7 +354,7 @@ bool JobModel::rebuild(const Job& job, const std::vector<uint64_t>& ids, long sh
     host_.report_controllers(job.controllers);
     for (size_t i = 0; i < job.elements.size(); ++i) {
         const JobElement& element = job.elements[i];
-        if (!insert(i, Saved{element.name, element.image.bytes()}, ids[i], error, false)) {
+        if (!insert(i, Saved{element.name, element.image}, ids[i], error, false)) {
             error = "element " + std::to_string(i + 1) + " of " + std::to_string(job.elements.size()) + ": " + error;
             return false;
         }

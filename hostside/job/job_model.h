@@ -121,7 +121,7 @@ public:
     // One element as a step keeps it: its name and saved image.
     struct Saved {
         std::string name;
-        std::vector<uint8_t> image;
+        JobImage image;  // a job read from a file lends its images without a copy
     };
 
 private:

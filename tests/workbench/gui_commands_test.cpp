@@ -25,6 +25,19 @@ TEST(GuiCommands, DemoMakesTheOverviewsEditAndChecksImageAndPacket) {
     EXPECT_GT(shot.GetHeight(), 1200) << "the whole panel, taller than the screen, in one picture";
 }
 
+// The job named on the command line is read while the window is built: a
+// job that cannot be read still ends the program with its reason.
+TEST(GuiCommands, TheWindowGivenAJobItCannotReadSaysWhyAndEnds) {
+    ScratchDir dir;
+    const std::string cut_short = dir.write("cut.vxjob", "[job]\nformat=vaxo-workbench-job\nversion=1\nelements=1\n");
+    for (const auto& [job, reason] : {std::pair{dir.file("missing.vxjob"), "no such file"},
+                                      std::pair{cut_short, "the job is incomplete"}}) {
+        const ProgramRun run = run_workbench({"window", job}, false);
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_NE(run.err.find("vaxo-workbench: " + job + ": " + reason), std::string::npos) << run.err;
+    }
+}
+
 TEST(GuiCommands, ScreenshotOfAnImageForAControllerSetInGerman) {
     ScratchDir dir;
     const std::string ini = dir.write("one.ini", "[Only]\nindex = 0\noutputs = OUT_DIGITAL8_1 OUT_SERIAL2\n");
