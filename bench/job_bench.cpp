@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -72,6 +73,10 @@ BenchBody job_save(int count) {
 // What a save that survives a power cut cannot avoid, with the bare system
 // calls: the bytes written to a new file beside the old one, flushed to the
 // disk, renamed over the old one, and the folder flushed so the rename lasts.
+// The bytes go in pieces of 256 KiB: one write() of tens of megabytes costs
+// the kernel more than the same bytes in pieces.
+constexpr size_t kPiece = 256 << 10;
+
 BenchBody durable_replace(int count) {
     return [count](benchmark::State& state) {
         const std::string bytes = job_text(make_job(count));
@@ -79,8 +84,12 @@ BenchBody durable_replace(int count) {
         const int folder = ::open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         for (auto _ : state) {
             const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-            bool ok = fd >= 0 && ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()) &&
-                      ::fsync(fd) == 0;
+            bool ok = fd >= 0;
+            for (size_t at = 0; ok && at < bytes.size(); at += kPiece) {
+                const size_t size = std::min(kPiece, bytes.size() - at);
+                ok = ::write(fd, bytes.data() + at, size) == static_cast<ssize_t>(size);
+            }
+            ok = ok && ::fsync(fd) == 0;
             ok = ::close(fd) == 0 && ok && ::rename(temporary.c_str(), path.c_str()) == 0 && ::fsync(folder) == 0;
             if (!ok) state.SkipWithError("cannot write the job's bytes");
         }
