@@ -67,9 +67,13 @@ wxColour HexView::mark_of(size_t byte) const {
 
 void HexView::show(const std::vector<uint8_t>& bytes, const std::vector<bool>& changed, uint32_t field_offset,
                    uint32_t field_size) {
+    std::vector<bool> marks = changed;
+    marks.resize(bytes.size(), false);
+    // The same view again (another job opened over one like it, a refresh
+    // that changed no byte) draws nothing new.
+    if (bytes == bytes_ && marks == changed_ && field_offset == field_offset_ && field_size == field_size_) return;
     bytes_ = bytes;
-    changed_ = changed;
-    changed_.resize(bytes.size(), false);
+    changed_ = std::move(marks);
     field_offset_ = field_offset;
     field_size_ = field_size;
     resize();

@@ -98,6 +98,9 @@ wxString VirtualController::lamp_symbol(LampState state) {
 }
 
 void VirtualController::show(std::vector<VirtualOutput> outputs) {
+    // The same rows again (another job opened over one like it, an edit that
+    // changed no output) draw nothing new.
+    if (outputs == outputs_) return;
     outputs_ = std::move(outputs);
     relayout();
     Refresh();
@@ -203,6 +206,11 @@ void VirtualController::draw_row(wxDC& dc, const VirtualOutput& out, const wxRec
 void VirtualController::draw_lamps(wxDC& dc, size_t row, const VirtualOutput& out) const {
     const wxFont small = GetFont().Smaller().Bold();
     dc.SetFont(small);
+    // Measured once per row, not per lamp: measuring a text costs about as
+    // much as drawing it.
+    wxSize symbol_extents[3];
+    for (LampState state : {LampState::set, LampState::cleared, LampState::unchanged})
+        symbol_extents[static_cast<size_t>(state)] = dc.GetTextExtent(lamp_symbol(state));
     for (size_t i = 0; i < out.lamps.size(); ++i) {
         const wxRect box = lamp_rect(row, i);
         const LampState state = out.lamps[i];
@@ -217,7 +225,7 @@ void VirtualController::draw_lamps(wxDC& dc, size_t row, const VirtualOutput& ou
         dc.DrawEllipse(box);
         dc.SetTextForeground(ink);
         const wxString symbol = lamp_symbol(state);
-        const wxSize extent = dc.GetTextExtent(symbol);
+        const wxSize extent = symbol_extents[static_cast<size_t>(state)];
         dc.DrawText(symbol, box.x + (box.width - extent.x) / 2, box.y + (box.height - extent.y) / 2);
     }
     dc.SetFont(GetFont());

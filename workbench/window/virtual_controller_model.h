@@ -28,6 +28,13 @@ struct VirtualOutput {
     uint32_t maximum = 0;          // bar: full scale
     uint32_t duration_us = 0;      // pulse: the header's pulse word
     std::string text;              // terminal: the bytes sent, control bytes included
+
+    bool operator==(const VirtualOutput& other) const {
+        return kind == other.kind && label == other.label && flag == other.flag && offered == other.offered &&
+               active == other.active && lamps == other.lamps && value == other.value && maximum == other.maximum &&
+               duration_us == other.duration_us && text == other.text;
+    }
+    bool operator!=(const VirtualOutput& other) const { return !(*this == other); }
 };
 
 // The rows for `fields` (decode_packet of a whole block). `controller` is the
