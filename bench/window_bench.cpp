@@ -25,6 +25,7 @@
 #include <vaxo/qeltwx.h>
 #include "hostside/formats/image_layout.h"
 #include "hostside/formats/job_file.h"
+#include "hostside/job/job_model.h"
 #include "hostside/drive/toolkit_events.h"
 #include "hostside/host/plugin_host.h"
 #include "workbench/window/hex_view.h"
@@ -156,8 +157,18 @@ BenchBody element_switch(size_t count) {
         Window window(count);
         const int rows[] = {0, static_cast<int>(count / 2)};
         int at = 0;
+        // The list's own selection, as its key and click handling sets it:
+        // the window follows through the list's selection event.
+        ElementList* list = window.frame->element_list();
         time_painted(
-            state, [&] { window.frame->select_element(rows[at ^= 1]); }, [] {});
+            state,
+            [&] {
+                const int row = rows[at ^= 1];
+                list->SetItemState(row, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+                                   wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+                if (window.frame->job().shown_row() != row) state.SkipWithError("the list's selection was not followed");
+            },
+            [] {});
     };
 }
 
