@@ -51,8 +51,11 @@ Job make_job(size_t count) {
     return job;
 }
 
-std::string job_file(size_t count) {
-    const std::string path = "/tmp/vaxo-jobrun-bench-" + std::to_string(getpid()) + "-" + std::to_string(count) + ".vxjob";
+// Each user names its own file: the tab's figure removes its file once read,
+// and the runs' file must outlive it whatever order the figures run in.
+std::string job_file(size_t count, const char* user) {
+    const std::string path = "/tmp/vaxo-jobrun-bench-" + std::to_string(getpid()) + "-" + user + "-" +
+                             std::to_string(count) + ".vxjob";
     std::string error;
     if (!save_job(path, make_job(count), error)) std::fprintf(stderr, "%s\n", error.c_str());
     return path;
@@ -64,10 +67,14 @@ struct Host {
 };
 
 // Opening: the file read, an element per job element created and loaded.
-void open_job(const std::string& path, Host& session, Job& job) {
+bool open_job(const std::string& path, Host& session, Job& job, benchmark::State& state) {
     std::string error;
-    load_job(path, job, error);
+    if (!load_job(path, job, error)) {
+        state.SkipWithError(error.c_str());
+        return false;
+    }
     session.host.report_controllers(job.controllers);
+    return true;
 }
 
 BenchBody whole_run(const std::string& path) {
@@ -75,7 +82,7 @@ BenchBody whole_run(const std::string& path) {
         for (auto _ : state) {
             Host session;
             Job job;
-            open_job(path, session, job);
+            if (!open_job(path, session, job, state)) break;
             JobRun run(job.controllers);
             std::string error;
             run_job(session.host, job.elements, run, error);
@@ -89,7 +96,7 @@ BenchBody opening(const std::string& path) {
         for (auto _ : state) {
             Host session;
             Job job;
-            open_job(path, session, job);
+            if (!open_job(path, session, job, state)) break;
             for (const JobElement& saved : job.elements) {
                 int32_t status = 0;
                 Element* element = session.host.create_element(saved.name, nullptr, status);
@@ -103,7 +110,7 @@ BenchBody opening(const std::string& path) {
 // tab: its packet asked for, its step replaced, the tab painted.
 BenchBody tab_redraw(size_t count) {
     return [count](benchmark::State& state) {
-        const std::string path = job_file(count);
+        const std::string path = job_file(count, "tab");
         Host session;
         auto model = std::make_unique<JobModel>(session.host);
         std::string error;
@@ -144,7 +151,7 @@ int main(int argc, char** argv) {
     if (!start_toolkit(argv)) return 2;
     // The smoke run keeps them working on a short job.
     const size_t count = smoke_run(argc, argv) ? 500 : 50000;
-    const std::string path = job_file(count);
+    const std::string path = job_file(count, "runs");
     register_figure("job run of " + std::to_string(count) + " elements, against opening it", 3, whole_run(path),
                     opening(path), 3);
     register_figure("job run tab redraw after an edit, 50,000 elements against 500", 1.5,
