@@ -322,26 +322,38 @@ bool JobModel::replace_beside(const Job& job, const std::vector<uint64_t>& ids, 
     // The same controllers again (a panel built after a reset learns them).
     host_.report_controllers(job.controllers);
     const size_t old_count = elements().size();
-    for (size_t i = 0; i < job.elements.size(); ++i) {
-        const JobElement& element = job.elements[i];
-        if (!insert(old_count + i, Saved{element.name, element.image}, ids[i], error, false)) {
-            error = "element " + std::to_string(i + 1) + " of " + std::to_string(job.elements.size()) + ": " + error;
-            host_.select(nullptr);  // a panel built for a new element lets go of it
-            host_.delete_elements(old_count, elements().size() - old_count);
-            ids_.resize(old_count);
-            rows_changed(RowsChange::list);
-            host_.report_controllers(old_controllers);
-            if (shown >= 0) show_row(shown);
-            return false;
-        }
+    if (!insert_job(job, old_count, ids, error)) {
+        host_.select(nullptr);  // a panel built for a new element lets go of it
+        host_.delete_elements(old_count, elements().size() - old_count);
+        ids_.resize(old_count);
+        rows_changed(RowsChange::list);
+        host_.report_controllers(old_controllers);
+        if (shown >= 0) show_row(shown);
+        return false;
     }
     rows_changed(RowsChange::everything);
     host_.delete_elements(0, old_count);
     ids_.erase(ids_.begin(), ids_.begin() + static_cast<std::ptrdiff_t>(old_count));
     shown_row_ = -1;
-    if (!elements().empty())
-        show_row(shown >= 0 && shown < static_cast<long>(elements().size()) ? shown : 0);
+    show_near(shown);
     return true;
+}
+
+// The job's elements made from row `first` on; a refusal names the element.
+bool JobModel::insert_job(const Job& job, size_t first, const std::vector<uint64_t>& ids, std::string& error) {
+    for (size_t i = 0; i < job.elements.size(); ++i) {
+        const JobElement& element = job.elements[i];
+        if (!insert(first + i, Saved{element.name, element.image}, ids[i], error, false)) {
+            error = "element " + std::to_string(i + 1) + " of " + std::to_string(job.elements.size()) + ": " + error;
+            return false;
+        }
+    }
+    return true;
+}
+
+// Row `shown` again where the job still has it, else the first row.
+void JobModel::show_near(long shown) {
+    if (!elements().empty()) show_row(shown >= 0 && shown < static_cast<long>(elements().size()) ? shown : 0);
 }
 
 bool JobModel::rebuild(const Job& job, const std::vector<uint64_t>& ids, long shown, std::string& error) {
@@ -352,15 +364,8 @@ bool JobModel::rebuild(const Job& job, const std::vector<uint64_t>& ids, long sh
     host_.reset_gui();
     if (panel_.clear) panel_.clear();
     host_.report_controllers(job.controllers);
-    for (size_t i = 0; i < job.elements.size(); ++i) {
-        const JobElement& element = job.elements[i];
-        if (!insert(i, Saved{element.name, element.image}, ids[i], error, false)) {
-            error = "element " + std::to_string(i + 1) + " of " + std::to_string(job.elements.size()) + ": " + error;
-            return false;
-        }
-    }
-    if (!elements().empty())
-        show_row(shown >= 0 && shown < static_cast<long>(elements().size()) ? shown : 0);
+    if (!insert_job(job, 0, ids, error)) return false;
+    show_near(shown);
     return true;
 }
 

@@ -135,6 +135,8 @@ private:
     // All or nothing: on a refusal the job is put back as it was.
     bool replace(const Job& job, std::string& error);
     bool rebuild(const Job& job, const std::vector<uint64_t>& ids, long shown, std::string& error);
+    bool insert_job(const Job& job, size_t first, const std::vector<uint64_t>& ids, std::string& error);
+    void show_near(long shown);
     // The same, for a job on the controllers the panel was built for: the new
     // elements are made beside the old ones, which go once every new one is
     // in, so a refusal leaves the old job as it was with nothing to rebuild.

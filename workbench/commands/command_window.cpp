@@ -14,9 +14,9 @@ namespace {
 
 int run_window(const Options& options, std::ostream& err) {
     // GTK's overlay scroll bars fade in on every key and pointer move over a
-    // scrolled view and redraw the window on each frame of the fade, which
-    // made moving through a long element list cost several times a short
-    // one's. Plain scroll bars are drawn once; a user's own setting is kept.
+    // scrolled view and redraw the window on each frame of the fade: about
+    // half of what moving from element to element cost. Plain scroll bars are
+    // drawn once; a user's own setting is kept.
     setenv("GTK_OVERLAY_SCROLLING", "0", 0);
     Session session;
     std::string error;
