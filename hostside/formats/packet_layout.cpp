@@ -93,11 +93,17 @@ std::string escape_text(std::string_view text) {
 }
 
 void append_escaped(std::string& out, std::string_view text) {
-    for (unsigned char c : text) {
+    auto plain = [](unsigned char c) { return c >= 0x20 && c < 0x7F && c != '\\'; };
+    for (size_t at = 0; at < text.size();) {
+        size_t end = at;
+        while (end < text.size() && plain(static_cast<unsigned char>(text[end]))) ++end;
+        out.append(text, at, end - at);  // the plain run at once: most texts are nothing else
+        if (end == text.size()) break;
+        const unsigned char c = static_cast<unsigned char>(text[end]);
         if (c == '\r') out += "\\r";
         else if (c == '\n') out += "\\n";
         else if (c == '\\') out += "\\\\";
-        else if (c < 0x20 || c >= 0x7F) fmt::format_to(std::back_inserter(out), "\\x{:02X}", c);
-        else out += static_cast<char>(c);
+        else fmt::format_to(std::back_inserter(out), "\\x{:02X}", c);
+        at = end + 1;
     }
 }

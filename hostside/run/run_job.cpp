@@ -16,6 +16,7 @@ StepEffect element_effect(PluginHost& host, Element& element) {
 }
 
 bool run_job(PluginHost& host, const std::vector<JobElement>& elements, JobRun& run, std::string& error) {
+    run.reserve(run.size() + elements.size());
     for (size_t k = 0; k < elements.size(); ++k) {
         int32_t status = 0;
         Element* element = host.create_element(elements[k].name, nullptr, status);

@@ -1,7 +1,6 @@
 #include "hostside/run/run_report.h"
 
 #include <fmt/format.h>
-#include <iterator>
 #include <vaxo/vaxo_exports.h>
 
 #include "hostside/formats/output_names.h"
@@ -21,8 +20,12 @@ int lowest_bit(uint32_t mask) {
 }
 
 void append_bits(std::string& out, int width, uint32_t known, uint32_t value, char unknown) {
-    for (int bit = width - 1; bit >= 0; --bit)
-        out += !(known >> bit & 1) ? unknown : (value >> bit & 1) ? '1' : '0';
+    char bits[32];
+    for (int i = 0; i < width; ++i) {
+        const int bit = width - 1 - i;
+        bits[i] = !(known >> bit & 1) ? unknown : (value >> bit & 1) ? '1' : '0';
+    }
+    out.append(bits, static_cast<size_t>(width));
 }
 
 std::string bits_text(int width, uint32_t known, uint32_t value, char unknown) {
@@ -32,12 +35,18 @@ std::string bits_text(int width, uint32_t known, uint32_t value, char unknown) {
 }
 
 // The texts below, added to the end of `out`: the report of a long job is
-// one string, made without a string per change.
+// one string, made without a string or a parsed format per change.
+void append_number(std::string& out, uint64_t number) {
+    const fmt::format_int digits(number);
+    out.append(digits.data(), digits.size());
+}
+
 void append_write(std::string& out, const PortWrite& write) {
     const RunPort& row = kRunPorts[write.port];
     out += row.name;
     if (write.flag == row.value_flag) {
-        fmt::format_to(std::back_inserter(out), " {}", write.value);
+        out += ' ';
+        append_number(out, write.value);
         return;
     }
     if (write.mask == 0) {
@@ -47,15 +56,27 @@ void append_write(std::string& out, const PortWrite& write) {
     const int high = highest_bit(write.mask);
     const int low = lowest_bit(write.mask);
     if (high == low) {
-        fmt::format_to(std::back_inserter(out), " bit {} {}", high, write.value >> high & 1);
+        out += " bit ";
+        append_number(out, static_cast<uint64_t>(high));
+        out += (write.value >> high & 1) ? " 1" : " 0";
         return;
     }
-    fmt::format_to(std::back_inserter(out), " bits {}..{} ", high, low);
+    out += " bits ";
+    append_number(out, static_cast<uint64_t>(high));
+    out += "..";
+    append_number(out, static_cast<uint64_t>(low));
+    out += ' ';
     append_bits(out, high - low + 1, write.mask >> low, write.value >> low, '-');
 }
 
 void append_pulse(std::string& out, uint32_t duration_us) {
-    fmt::format_to(std::back_inserter(out), "PULSE {}.{:03} ms", duration_us / 1000, duration_us % 1000);
+    out += "PULSE ";
+    append_number(out, duration_us / 1000);
+    const uint32_t us = duration_us % 1000;
+    const char fraction[] = {'.', static_cast<char>('0' + us / 100), static_cast<char>('0' + us / 10 % 10),
+                             static_cast<char>('0' + us % 10)};
+    out.append(fraction, sizeof fraction);
+    out += " ms";
 }
 
 void append_serial(std::string& out, const SerialSend& send) {
@@ -113,6 +134,7 @@ std::string serial_text(const SerialSend& send) {
 
 std::string format_job_run(const JobRun& run) {
     std::string out;
+    out.reserve(run.size() * 96);  // about a step's line with a change or two: few regrowths
     // A job names few controllers, each of them on many steps.
     std::vector<std::pair<uint32_t, std::string>> controller_texts;
     auto controller_text = [&](uint32_t index) -> const std::string& {
@@ -123,7 +145,9 @@ std::string format_job_run(const JobRun& run) {
     for (size_t k = 0; k < run.size(); ++k) {
         const RunStep& step = run.step(k);
         const StepEffect& effect = step.effect;
-        fmt::format_to(std::back_inserter(out), "step {} \"", k + 1);
+        out += "step ";
+        append_number(out, k + 1);
+        out += " \"";
         append_escaped(out, step.name);
         out += "\" ";
         out += controller_text(effect.controller);

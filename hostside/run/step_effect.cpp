@@ -34,6 +34,16 @@ const StepFields& step_fields() {
 
 }  // namespace
 
+void PortWrites::push_back(const PortWrite& write) {
+    if (spilled_.empty() && size_ < kInStep) {
+        first_[size_++] = write;
+        return;
+    }
+    if (spilled_.empty()) spilled_.assign(first_.begin(), first_.end());
+    spilled_.push_back(write);
+    ++size_;
+}
+
 StepEffect step_effect(const PacketRun& run, bool pulse_on) {
     return step_effect(run.info, run.block.data(), run.block.size(), pulse_on);
 }
