@@ -20,7 +20,7 @@
 #include "hostside/host/plugin_library.h"
 #include "validator/host_guards.h"
 #include "validator/process_state.h"
-#include "validator/sanitizers.h"
+#include "hostside/host/sanitizers.h"
 
 namespace {
 

@@ -8,33 +8,10 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
-#if __has_include(<valgrind/valgrind.h>)
-#include <valgrind/valgrind.h>
-#endif
-
 #include "hostside/formats/write_all.h"
+#include "hostside/host/sanitizers.h"
 
 namespace {
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kUnderSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool kUnderSanitizer = true;
-#else
-constexpr bool kUnderSanitizer = false;
-#endif
-#else
-constexpr bool kUnderSanitizer = false;
-#endif
-
-bool under_valgrind() {
-#ifdef RUNNING_ON_VALGRIND
-    return RUNNING_ON_VALGRIND != 0;
-#else
-    return false;
-#endif
-}
 
 // The copy running on this thread: where it reads, and where a fault in it
 // jumps back to.
@@ -137,6 +114,6 @@ void end_copy_on_its_fault(const siginfo_t* info) {
 bool copy_plugin_bytes(const void* address, size_t size, uint8_t* into) {
     if (size == 0) return true;
     if (!address) return false;
-    static const bool by_handler = !kUnderSanitizer && !under_valgrind() && install_fault_handler();
+    static const bool by_handler = !kUnderSanitizers && !under_valgrind() && install_fault_handler();
     return by_handler ? copy_under_handler(address, size, into) : copy_by_kernel(address, size, into);
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "hostside/host/checked_copy.h"
+#include "hostside/host/sanitizers.h"
 
 namespace {
 
@@ -84,7 +85,7 @@ TEST(CheckedCopy, FailsOnEveryPointerThatCannotBeRead) {
 }
 
 // A fault the host makes itself is not a copy's: it ends the process as it
-// would have without the copies.
+// would have without the copies (the address sanitizer reports it and aborts).
 TEST(CheckedCopyDeathTest, LeavesOtherFaultsFatal) {
     Pages inaccessible(PROT_NONE);
     uint8_t byte;
@@ -95,7 +96,7 @@ TEST(CheckedCopyDeathTest, LeavesOtherFaultsFatal) {
             copy_plugin_bytes(inaccessible.second(), 1, &copied);
             *static_cast<volatile uint8_t*>(inaccessible.second()) = 1;
         },
-        testing::KilledBySignal(SIGSEGV), "");
+        testing::KilledBySignal(kUnderSanitizers ? SIGABRT : SIGSEGV), "");
 }
 
 // The handler the process had before the first copy still sees the faults
