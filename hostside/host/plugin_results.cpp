@@ -28,26 +28,24 @@ bool icon_readable(const void* icon) {
     return !icon || copy_plugin_bytes(icon, sizeof copy, copy);
 }
 
-std::vector<uint8_t> checked_save_data(const uint8_t* data, uint32_t length) {
-    const std::string sized = " (length " + std::to_string(length) + ")";
-    if (!data) throw PluginContractError("a null save buffer" + sized, kSaveExport);
+uint32_t checked_save_data(const uint8_t* data, uint32_t length, uint8_t* into) {
+    auto sized = [length] { return " (length " + std::to_string(length) + ")"; };
+    if (!data) throw PluginContractError("a null save buffer" + sized(), kSaveExport);
     if (length == 0 || length > kImageSize)
         throw PluginContractError("a save buffer of " + std::to_string(length) + " bytes (an image is 1 to " +
                                       std::to_string(kImageSize) + ")",
                                   kSaveExport);
-    std::vector<uint8_t> image(length);
-    if (!copy_plugin_bytes(data, length, image.data()))
-        throw PluginContractError("a save buffer that cannot be read" + sized, kSaveExport);
-    return image;
+    if (!copy_plugin_bytes(data, length, into))
+        throw PluginContractError("a save buffer that cannot be read" + sized(), kSaveExport);
+    return length;
 }
 
-std::vector<uint8_t> checked_packet(OutputPacket* packet) {
+void checked_packet(OutputPacket* packet, uint8_t* into) {
     if (!packet) throw PluginContractError("status 1 without a packet", kPacketExport);
     const uint8_t* bytes = qelt_bin_bytes(packet);
-    std::vector<uint8_t> block(kPacketHeaderSize + kPacketAreaSize);
-    if (!copy_plugin_bytes(bytes, kPacketHeaderSize, block.data()))
+    if (!copy_plugin_bytes(bytes, kPacketHeaderSize, into))
         throw PluginContractError("a packet pointer to memory that cannot be read", kPacketExport);
-    const uint8_t* header = block.data();
+    const uint8_t* header = into;
     const bool asked_for = header_word(header, 0) == QELT_BIN_MAGIC && header[4] == kPacketBlockCodeA &&
                            header[5] == kPacketBlockCodeB && header_word(header, 8) == 0 &&
                            header_word(header, kPacketDataSizeOffset) == kPacketAreaSize;
@@ -55,7 +53,6 @@ std::vector<uint8_t> checked_packet(OutputPacket* packet) {
         throw PluginContractError("a packet whose header is not that of a block of codes 7 and 6 with " +
                                       std::to_string(kPacketAreaSize) + " data bytes",
                                   kPacketExport);
-    if (!copy_plugin_bytes(bytes + kPacketHeaderSize, kPacketAreaSize, block.data() + kPacketHeaderSize))
+    if (!copy_plugin_bytes(bytes + kPacketHeaderSize, kPacketAreaSize, into + kPacketHeaderSize))
         throw PluginContractError("a packet whose data area cannot be read", kPacketExport);
-    return block;
 }

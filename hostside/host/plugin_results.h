@@ -22,10 +22,12 @@ public:
 // readable memory the size of a bitmap.
 bool icon_readable(const void* icon);
 
-// The image vaxo_get_save_data returned: 1 to 472 readable bytes.
-std::vector<uint8_t> checked_save_data(const uint8_t* data, uint32_t length);
+// The image vaxo_get_save_data returned, 1 to 472 readable bytes, copied
+// into `into` (room for 472); its length.
+uint32_t checked_save_data(const uint8_t* data, uint32_t length, uint8_t* into);
 
 // The block vaxo_get_bin_value returned with status 1: readable, with the
 // header of the block the plug-in must ask for (magic, codes 7 and 6, third
-// word 0, data size 464), header and data area copied.
-std::vector<uint8_t> checked_packet(OutputPacket* packet);
+// word 0, data size 464), header and data area copied into `into` (room for
+// both).
+void checked_packet(OutputPacket* packet, uint8_t* into);

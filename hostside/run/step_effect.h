@@ -35,3 +35,5 @@ struct StepEffect {
 // pulse only as a written or unwritten header word, which its bytes alone
 // cannot tell apart.
 StepEffect step_effect(const PacketRun& run, bool pulse_on);
+// The same from a block of `size` bytes copied beside `info`.
+StepEffect step_effect(const PacketResultInfo& info, const uint8_t* block, size_t size, bool pulse_on);
