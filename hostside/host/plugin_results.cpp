@@ -1,15 +1,11 @@
 #include "hostside/host/plugin_results.h"
 
-#include <cerrno>
 #include <cstring>
-#include <sys/uio.h>
-#include <unistd.h>
 #include <wx/bitmap.h>
 
 #include <vaxo/qelt.h>
 #include "hostside/formats/image_layout.h"
 #include "hostside/formats/packet_layout.h"
-#include "hostside/formats/write_all.h"
 
 namespace {
 
@@ -26,31 +22,6 @@ uint32_t header_word(const uint8_t* header, size_t offset) {
 
 PluginContractError::PluginContractError(const std::string& what, const char* export_name)
     : std::runtime_error("plug-in returned " + what + " from " + export_name) {}
-
-bool copy_plugin_bytes(const void* address, size_t size, uint8_t* into) {
-    if (size == 0) return true;
-    if (!address) return false;
-    // The kernel reads for us: an address that is not mapped is an error
-    // code, not a fault in the host.
-    iovec local{into, size};
-    iovec remote{const_cast<void*>(address), size};
-    const ssize_t n = ::process_vm_readv(::getpid(), &local, 1, &remote, 1, 0);
-    if (n == static_cast<ssize_t>(size)) return true;
-    if (n >= 0 || (errno != ENOSYS && errno != EPERM)) return false;
-    // Where the call is not allowed, a pipe tells readable memory apart too.
-    int pipe_ends[2];
-    if (::pipe(pipe_ends) != 0) return false;
-    bool ok = true;
-    for (size_t done = 0; ok && done < size;) {
-        const size_t step = std::min<size_t>(size - done, 4096);
-        ok = write_all(pipe_ends[1], static_cast<const uint8_t*>(address) + done, step) &&
-             ::read(pipe_ends[0], into + done, step) == static_cast<ssize_t>(step);
-        done += step;
-    }
-    ::close(pipe_ends[0]);
-    ::close(pipe_ends[1]);
-    return ok;
-}
 
 bool icon_readable(const void* icon) {
     uint8_t copy[sizeof(wxBitmap)];

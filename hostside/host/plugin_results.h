@@ -10,16 +10,13 @@
 #include <vector>
 
 #include <vaxo/vaxo_exports.h>
+#include "hostside/host/checked_copy.h"
 
 class PluginContractError : public std::runtime_error {
 public:
     // "plug-in returned WHAT from EXPORT"
     PluginContractError(const std::string& what, const char* export_name);
 };
-
-// Copies `size` bytes the plug-in pointed at into `into`; false when they are
-// not all readable memory of the process.
-bool copy_plugin_bytes(const void* address, size_t size, uint8_t* into);
 
 // True for an icon vaxo_get_ui_parameters may hand over: null (none) or
 // readable memory the size of a bitmap.
