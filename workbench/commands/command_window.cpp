@@ -1,5 +1,4 @@
 // The workbench window, the default command.
-#include <cstdlib>
 #include <future>
 
 #include <wx/app.h>
@@ -13,11 +12,7 @@
 namespace {
 
 int run_window(const Options& options, std::ostream& err) {
-    // GTK's overlay scroll bars fade in on every key and pointer move over a
-    // scrolled view and redraw the window on each frame of the fade: about
-    // half of what moving from element to element cost. Plain scroll bars are
-    // drawn once; a user's own setting is kept.
-    setenv("GTK_OVERLAY_SCROLLING", "0", 0);
+    prefer_plain_scroll_bars();
     Session session;
     std::string error;
     if (!open_session(options, session, error)) {

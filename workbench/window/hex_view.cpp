@@ -1,9 +1,12 @@
 #include "workbench/window/hex_view.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include <wx/dcbuffer.h>
 #include <wx/settings.h>
+
+#include "workbench/window/view_painting.h"
 
 namespace {
 
@@ -27,19 +30,23 @@ HexView::HexView(wxWindow* parent) : wxScrolledWindow(parent, wxID_ANY) {
 }
 
 wxString HexView::line(size_t row) const {
+    // Formatted by hand: the view formats its visible lines on every paint.
+    static const char kDigits[] = "0123456789abcdef";
     const size_t first = row * kBytesPerLine;
-    wxString out = wxString::Format("%04zx ", first);
-    wxString ascii;
-    for (size_t i = first; i < first + kBytesPerLine; ++i) {
-        if (i < bytes_.size()) {
-            out += wxString::Format(" %02x", bytes_[i]);
-            ascii += (bytes_[i] >= 0x20 && bytes_[i] < 0x7F) ? wxUniChar(bytes_[i]) : wxUniChar('.');
-        } else {
-            out += "   ";
-            ascii += ' ';
-        }
+    char out[32 + kLineLength];
+    const int offset = std::snprintf(out, 32, "%04zx ", first);
+    char* hex = out + offset;
+    char* ascii = hex + 3 * kBytesPerLine + 2;
+    hex[3 * kBytesPerLine] = hex[3 * kBytesPerLine + 1] = ' ';
+    for (size_t i = 0; i < kBytesPerLine; ++i) {
+        const bool present = first + i < bytes_.size();
+        const uint8_t byte = present ? bytes_[first + i] : 0;
+        hex[3 * i] = ' ';
+        hex[3 * i + 1] = present ? kDigits[byte >> 4] : ' ';
+        hex[3 * i + 2] = present ? kDigits[byte & 0xF] : ' ';
+        ascii[i] = !present ? ' ' : (byte >= 0x20 && byte < 0x7F) ? static_cast<char>(byte) : '.';
     }
-    return out + "  " + ascii;
+    return wxString::FromAscii(out, static_cast<size_t>(ascii + kBytesPerLine - out));
 }
 
 wxString HexView::text() const {
@@ -106,7 +113,13 @@ void HexView::OnPaint(wxPaintEvent&) {
     dc.SetFont(GetFont());
     dc.SetTextForeground(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT));
     dc.SetPen(*wxTRANSPARENT_PEN);
-    for (size_t i = 0; i < bytes_.size(); ++i) {
+    // Only the lines in the part to paint: most of a long packet is scrolled away.
+    const wxRect area = area_to_paint(*this);
+    const size_t lines = (bytes_.size() + kBytesPerLine - 1) / kBytesPerLine;
+    const int height = std::max(1, cell_.y);
+    const size_t first = static_cast<size_t>(std::max(0, (area.y - kMargin) / height));
+    const size_t end = std::min(lines, static_cast<size_t>(std::max(0, (area.GetBottom() - kMargin) / height + 1)));
+    for (size_t i = first * kBytesPerLine; i < std::min(bytes_.size(), end * kBytesPerLine); ++i) {
         const wxColour mark = mark_of(i);
         if (!mark.IsOk()) continue;
         dc.SetBrush(wxBrush(mark));
@@ -114,6 +127,5 @@ void HexView::OnPaint(wxPaintEvent&) {
         const int column = static_cast<int>(i % kBytesPerLine), row = static_cast<int>(i / kBytesPerLine);
         dc.DrawRectangle(kMargin + (kAsciiStart + column) * cell_.x, kMargin + row * cell_.y, cell_.x, cell_.y);
     }
-    for (size_t row = 0; row * kBytesPerLine < bytes_.size(); ++row)
-        dc.DrawText(line(row), kMargin, kMargin + static_cast<int>(row) * cell_.y);
+    for (size_t row = first; row < end; ++row) draw_text(dc, line(row), kMargin, kMargin + static_cast<int>(row) * cell_.y);
 }

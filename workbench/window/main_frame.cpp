@@ -1,6 +1,7 @@
 #include "workbench/window/main_frame.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include <wx/bitmap.h>
 #include <wx/button.h>
@@ -91,6 +92,8 @@ wxString job_wildcard() { return _("Workbench jobs (*.vxjob)|*.vxjob|All files|*
 wxString image_wildcard() { return _("Element images (*.vxel)|*.vxel|All files|*"); }
 
 }  // namespace
+
+void prefer_plain_scroll_bars() { setenv("GTK_OVERLAY_SCROLLING", "0", 0); }
 
 MainFrame::MainFrame(PluginHost& host, wxConfigBase* settings)
     : wxFrame(nullptr, wxID_ANY, "vaxo-workbench", wxDefaultPosition, kPreferredSize, wxDEFAULT_FRAME_STYLE,

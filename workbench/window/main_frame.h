@@ -32,6 +32,14 @@ class VirtualController;
 struct DecodedImage;
 struct Element;
 
+// GTK's overlay scroll bars fade in on every key and pointer move over a
+// scrolled view and redraw the window on each frame of the fade. With them
+// the panel's scroller, whose content is as wide as its view, also turns its
+// horizontal bar on and off at every layout, and each turn redraws the whole
+// panel. Plain scroll bars are drawn once; a user's own setting is kept.
+// Called before the first window is made.
+void prefer_plain_scroll_bars();
+
 class MainFrame : public wxFrame {
 public:
     // `host` has its controllers reported and outlives the frame. Size and

@@ -6,6 +6,7 @@
 #include <wx/intl.h>
 #include <wx/settings.h>
 
+#include "workbench/window/view_painting.h"
 #include "workbench/window/window_text.h"
 
 namespace {
@@ -124,6 +125,11 @@ void VirtualController::relayout() {
     // Where the width holds no label beside its content, the label goes above it.
     stacked_ = GetClientSize().x - 2 * kMargin < label_width_ + content_width;
     content_offset_ = stacked_ ? wxPoint(0, label_height + 2) : wxPoint(label_width_, 0);
+    text_height_ = dc.GetTextExtent("M").y;
+    // The lamp symbols, measured once: a paint draws every lamp in view.
+    dc.SetFont(GetFont().Smaller().Bold());
+    for (LampState state : {LampState::set, LampState::cleared, LampState::unchanged})
+        symbol_extents_[static_cast<size_t>(state)] = dc.GetTextExtent(lamp_symbol(state));
     dc.SetFont(wxFont(wxFontInfo(9).Family(wxFONTFAMILY_TELETYPE)));
     mono_cell_ = dc.GetTextExtent("M");
     std::vector<int> heights;
@@ -180,12 +186,15 @@ void VirtualController::OnPaint(wxPaintEvent&) {
         dc.DrawText(_("No packet: no element is selected."), kMargin, kMargin);
         return;
     }
+    // Only the rows in the part to paint: most of them are usually scrolled away.
+    const wxRect to_paint = area_to_paint(*this);
     for (size_t i = 0; i < outputs_.size(); ++i) {
         const VirtualOutput& out = outputs_[i];
         const wxRect& area = rows_[i];
+        if (!wxRect(area).Inflate(kMargin).Intersects(to_paint)) continue;
         dc.SetTextForeground(out.offered ? wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT)
                                          : wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT));
-        dc.DrawText(out.label, area.x, area.y + 2);
+        draw_text(dc, out.label, area.x, area.y + 2);
         if (out.kind == VirtualOutput::Kind::lamps)
             draw_lamps(dc, i, out);
         else
@@ -206,11 +215,6 @@ void VirtualController::draw_row(wxDC& dc, const VirtualOutput& out, const wxRec
 void VirtualController::draw_lamps(wxDC& dc, size_t row, const VirtualOutput& out) const {
     const wxFont small = GetFont().Smaller().Bold();
     dc.SetFont(small);
-    // Measured once per row, not per lamp: measuring a text costs about as
-    // much as drawing it.
-    wxSize symbol_extents[3];
-    for (LampState state : {LampState::set, LampState::cleared, LampState::unchanged})
-        symbol_extents[static_cast<size_t>(state)] = dc.GetTextExtent(lamp_symbol(state));
     for (size_t i = 0; i < out.lamps.size(); ++i) {
         const wxRect box = lamp_rect(row, i);
         const LampState state = out.lamps[i];
@@ -225,8 +229,8 @@ void VirtualController::draw_lamps(wxDC& dc, size_t row, const VirtualOutput& ou
         dc.DrawEllipse(box);
         dc.SetTextForeground(ink);
         const wxString symbol = lamp_symbol(state);
-        const wxSize extent = symbol_extents[static_cast<size_t>(state)];
-        dc.DrawText(symbol, box.x + (box.width - extent.x) / 2, box.y + (box.height - extent.y) / 2);
+        const wxSize extent = symbol_extents_[static_cast<size_t>(state)];
+        draw_text(dc, symbol, box.x + (box.width - extent.x) / 2, box.y + (box.height - extent.y) / 2);
     }
     dc.SetFont(GetFont());
     if (!out.offered && !out.lamps.empty()) {
@@ -234,9 +238,9 @@ void VirtualController::draw_lamps(wxDC& dc, size_t row, const VirtualOutput& ou
         const wxRect last = lamp_rect(row, std::min<size_t>(out.lamps.size(), kLampsPerLine) - 1);
         const wxRect lowest = lamp_rect(row, out.lamps.size() - 1);
         if (lamps_note_below(out))
-            dc.DrawText(_("not offered"), lamp_rect(row, 0).x, lowest.GetBottom() + 4);
+            draw_text(dc, _("not offered"), lamp_rect(row, 0).x, lowest.GetBottom() + 4);
         else
-            dc.DrawText(_("not offered"), last.GetRight() + 8, last.y + (last.height - dc.GetTextExtent("M").y) / 2);
+            draw_text(dc, _("not offered"), last.GetRight() + 8, last.y + (last.height - text_height_) / 2);
     }
     dc.SetFont(GetFont());
 }
@@ -257,7 +261,7 @@ void VirtualController::draw_bar(wxDC& dc, const VirtualOutput& out, const wxRec
                             : out.active ? with_values("%1 / %2", {wxString::Format("%u", out.value),
                                                                  wxString::Format("%u", out.maximum)})
                             : _("not set");
-    dc.DrawText(number, frame.GetRight() + 8, area.y + 2);
+    draw_text(dc, number, frame.GetRight() + 8, area.y + 2);
 }
 
 void VirtualController::draw_pulse(wxDC& dc, const VirtualOutput& out, const wxRect& area) const {
@@ -275,13 +279,13 @@ void VirtualController::draw_pulse(wxDC& dc, const VirtualOutput& out, const wxR
         dc.DrawLine(fall, low + 4, fall, low + 8);
         const wxFont small = GetFont().Smaller();
         dc.SetFont(small);
-        dc.DrawText("0", rise - 3, low + 6);
+        draw_text(dc, "0", rise - 3, low + 6);
         const wxString end = milliseconds(out.duration_us);
-        dc.DrawText(end, fall - dc.GetTextExtent(end).x / 2, low + 6);
+        draw_text(dc, end, fall - dc.GetTextExtent(end).x / 2, low + 6);
         dc.SetFont(GetFont());
     } else {
         dc.DrawLine(left, low, right, low);
-        dc.DrawText(_("no pulse"), right + 8, area.y + 2);
+        draw_text(dc, _("no pulse"), right + 8, area.y + 2);
     }
 }
 
@@ -298,7 +302,7 @@ void VirtualController::draw_terminal(wxDC& dc, const VirtualOutput& out, const 
     const int y = screen.y + 3;
     dc.SetClippingRegion(screen);
     if (!out.offered || !out.active) {
-        dc.DrawText(out.offered ? _("nothing sent") : _("not offered"), x, y);
+        draw_text(dc, out.offered ? _("nothing sent") : _("not offered"), x, y);
     } else {
         for (const PlacedPiece& piece : place_terminal(out.text, terminal_cells())) {
             const int px = x + piece.column * mono_cell_.x, py = y + piece.line * mono_cell_.y;
@@ -309,10 +313,10 @@ void VirtualController::draw_terminal(wxDC& dc, const VirtualOutput& out, const 
                 dc.SetBrush(wxBrush(text));
                 dc.DrawRoundedRectangle(px, py, extent.x + mono_cell_.x / 2, extent.y, 2);
                 dc.SetTextForeground(wxColour(25, 25, 25));
-                dc.DrawText(piece.text, px + mono_cell_.x / 4, py);
+                draw_text(dc, piece.text, px + mono_cell_.x / 4, py);
                 dc.SetTextForeground(text);
             } else {
-                dc.DrawText(piece.text, px, py);
+                draw_text(dc, piece.text, px, py);
             }
         }
     }

@@ -45,4 +45,6 @@ private:
     bool stacked_ = false;   // labels above their content, for a narrow window
     wxPoint content_offset_;  // where a row's lamps, bar, timeline or terminal start
     wxSize mono_cell_{7, 14};
+    int text_height_ = 14;       // a line of the view's font
+    wxSize symbol_extents_[3];   // the lamp symbols in their small bold font, by LampState
 };
