@@ -28,18 +28,25 @@
 #include "hostside/job/job_model.h"
 #include "hostside/drive/toolkit_events.h"
 #include "hostside/host/plugin_host.h"
+#include <vaxo/output_flags.h>
 #include "workbench/window/hex_view.h"
 #include "workbench/window/main_frame.h"
 #include "workbench/window/panel_probe.h"
 
 namespace {
 
-std::string job_file(size_t count) {
-    const std::string path = "/tmp/vaxo-window-bench-" + std::to_string(getpid()) + "-" + std::to_string(count) + ".vxjob";
+// Job `variant` 1 differs from job 0 in every element's name and image, so
+// that opening one over the other changes everything the window shows.
+std::string job_file(size_t count, int variant = 0) {
+    const std::string path = "/tmp/vaxo-window-bench-" + std::to_string(getpid()) + "-" + std::to_string(count) + "-" +
+                             std::to_string(variant) + ".vxjob";
     Job job;
     job.controllers = builtin_controllers();
-    const std::vector<uint8_t> image = encode_image(default_image());
-    for (size_t k = 0; k < count; ++k) job.elements.push_back({"Element " + std::to_string(k + 1), image});
+    DecodedImage decoded = default_image();
+    if (variant) find_field(decoded, "output_flags")->values.at(0) = OUT_DIGITAL8_1;
+    const std::vector<uint8_t> image = encode_image(decoded);
+    const std::string name = variant ? "Other element " : "Element ";
+    for (size_t k = 0; k < count; ++k) job.elements.push_back({name + std::to_string(k + 1), image});
     std::string error;
     if (!save_job(path, job, error)) std::fprintf(stderr, "%s\n", error.c_str());
     return path;
@@ -188,18 +195,21 @@ BenchBody adding(size_t count, bool duplicate) {
     };
 }
 
-// Opening a job of `count` elements into a window that holds one of the same
-// size: closing the old job is part of it.
+// Opening a job of `count` elements into a window that holds another of the
+// same size: closing the old job is part of it. The two jobs take turns and
+// differ in every element, so the window shows something new every time.
 BenchBody reopening(size_t count) {
     return [count](benchmark::State& state) {
         Window window(count);
-        const std::string path = job_file(count);
+        const std::string paths[] = {job_file(count, 1), job_file(count, 0)};
+        int turn = 0;
         for (auto _ : state) {
             std::string error;
-            window.frame->open_job(path, error);
+            window.frame->open_job(paths[turn], error);
+            turn ^= 1;
             settle();
         }
-        std::remove(path.c_str());
+        for (const std::string& path : paths) std::remove(path.c_str());
     };
 }
 
@@ -207,13 +217,15 @@ BenchBody reopening(size_t count) {
 // every element deleted, created and loaded, with no window.
 BenchBody reopening_headless(size_t count) {
     return [count](benchmark::State& state) {
-        const std::string path = job_file(count);
+        const std::string paths[] = {job_file(count, 1), job_file(count, 0)};
+        int turn = 0;
         qeltTranslator translator;
         PluginHost host{plugin(), &translator};
         auto open = [&] {
             Job job;
             std::string error;
-            load_job(path, job, error);
+            load_job(paths[turn], job, error);
+            turn ^= 1;
             while (!host.elements().empty()) host.delete_element(host.elements().back().get());
             host.report_controllers(job.controllers);
             for (const JobElement& saved : job.elements) {
@@ -223,7 +235,7 @@ BenchBody reopening_headless(size_t count) {
         };
         open();
         for (auto _ : state) open();
-        std::remove(path.c_str());
+        for (const std::string& path : paths) std::remove(path.c_str());
     };
 }
 

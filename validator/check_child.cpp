@@ -15,11 +15,12 @@
 #include <wx/string.h>
 
 #include "hostside/drive/toolkit_start.h"
+#include "hostside/host/checked_copy.h"
 #include "hostside/formats/write_all.h"
 #include "hostside/host/plugin_library.h"
 #include "validator/host_guards.h"
 #include "validator/process_state.h"
-#include "validator/sanitizers.h"
+#include "hostside/host/sanitizers.h"
 
 namespace {
 
@@ -59,6 +60,7 @@ size_t address_space_peak() {
 // when an allocation had just been refused (malloc leaves ENOMEM) or the
 // address space had reached it, then left to run its course.
 void note_crash_at_limit(int, siginfo_t* info, void*) {
+    end_copy_on_its_fault(info);  // not a crash: the host's copy of plug-in memory fails
     const int refused = errno == ENOMEM;
     constexpr size_t kNear = size_t{64} << 20;
     if (refused || address_space_peak() + kNear >= g_limit_bytes)

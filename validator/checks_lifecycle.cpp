@@ -15,7 +15,7 @@
 #include "validator/checks.h"
 #include "validator/export_symbols.h"
 #include "validator/host_frame.h"
-#include "validator/sanitizers.h"
+#include "hostside/host/sanitizers.h"
 
 void check_exports(CheckContext& context) {
     // The runner has resolved every export before the check starts (a

@@ -9,6 +9,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "hostside/host/checked_copy.h"
+
 namespace {
 
 // A record's fields, for naming the bytes a plug-in wrote.
@@ -129,6 +131,7 @@ bool in_arena(const char* address, const char* arena, size_t slots) {
 // A write into a read-only guard page, or any touch of an inaccessible one:
 // the page opens so the plug-in goes on, and the call's end judges it.
 void on_segv(int signal, siginfo_t* info, void* context) {
+    end_copy_on_its_fault(info);  // the host reading where the plug-in pointed: the copy fails
     char* address = static_cast<char*>(info->si_addr);
     Guards* guards = g_guards;
     (void)signal;

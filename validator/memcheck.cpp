@@ -12,7 +12,7 @@
 
 #include "validator/check_context.h"
 #include "validator/child_messages.h"
-#include "validator/sanitizers.h"
+#include "hostside/host/sanitizers.h"
 
 namespace {
 
@@ -58,11 +58,6 @@ std::string from_hex(const std::string& hex) {
 }
 
 }  // namespace
-
-bool under_valgrind() {
-    const char* preload = std::getenv("LD_PRELOAD");
-    return preload && std::strstr(preload, "vgpreload_memcheck");
-}
 
 bool memcheck_available(std::string& error) {
     if (!find_valgrind().empty()) return true;

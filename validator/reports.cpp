@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "hostside/formats/output_file.h"
-#include "validator/sanitizers.h"
+#include "hostside/host/sanitizers.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "hostside/formats/message_text.h"
 
@@ -44,6 +45,20 @@ uint32_t read_be(const uint8_t* at, int width) {
 
 void write_be(uint8_t* at, int width, uint32_t value) {
     for (int i = width - 1; i >= 0; --i, value >>= 8) at[i] = static_cast<uint8_t>(value);
+}
+
+// The version as stored; an image too short to hold one reads like version 1.
+int stored_version(const uint8_t* bytes, size_t size) {
+    return size < 2 ? 0 : static_cast<int16_t>(read_be(bytes, 2));
+}
+
+bool holds(const ImageFieldLayout& layout, int loads_as, size_t size) {
+    return layout.since <= loads_as && layout.offset + uint32_t{layout.width} * layout.count <= size;
+}
+
+int64_t number_at(const uint8_t* bytes, const ImageFieldLayout& layout, int index) {
+    const uint32_t raw = read_be(bytes + layout.offset + index * layout.width, layout.width);
+    return layout.is_signed ? static_cast<int16_t>(raw) : int64_t{raw};
 }
 
 DecodedField default_field(const ImageFieldLayout& layout) {
@@ -90,22 +105,17 @@ std::string check_image_size(const uint8_t* bytes, size_t size) {
 
 DecodedImage decode_image(const std::vector<uint8_t>& bytes) {
     DecodedImage image;
-    image.version = static_cast<int16_t>(read_be(bytes.data(), 2));
+    image.version = stored_version(bytes.data(), bytes.size());
     image.loads_as = effective_version(image.version);
     for (const ImageFieldLayout& layout : kImageLayout) {
         DecodedField field = default_field(layout);
-        const bool fits = layout.offset + uint32_t{layout.width} * layout.count <= bytes.size();
-        if (layout.since <= image.loads_as && fits) {
+        if (holds(layout, image.loads_as, bytes.size())) {
             field.present = true;
-            const uint8_t* at = bytes.data() + layout.offset;
             if (layout.kind == FieldKind::text) {
-                const uint8_t* end = std::find(at, at + layout.count, 0);
-                field.text.assign(at, end);
+                const uint8_t* at = bytes.data() + layout.offset;
+                field.text.assign(at, std::find(at, at + layout.count, 0));
             } else {
-                for (int i = 0; i < layout.count; ++i) {
-                    const uint32_t raw = read_be(at + i * layout.width, layout.width);
-                    field.values[i] = layout.is_signed ? static_cast<int16_t>(raw) : int64_t{raw};
-                }
+                for (int i = 0; i < layout.count; ++i) field.values[i] = number_at(bytes.data(), layout, i);
             }
         }
         image.fields.push_back(field);
@@ -113,6 +123,18 @@ DecodedImage decode_image(const std::vector<uint8_t>& bytes) {
     for (uint16_t offset : kImageReserved)
         if (offset < bytes.size() && bytes[offset] != 0) image.nonzero_reserved.push_back(offset);
     return image;
+}
+
+const ImageFieldLayout* find_image_field(const char* name) {
+    for (const ImageFieldLayout& layout : kImageLayout)
+        if (std::strcmp(layout.name, name) == 0) return &layout;
+    return nullptr;
+}
+
+int64_t image_number(const uint8_t* bytes, size_t size, const ImageFieldLayout* field, int index) {
+    if (!field || field->kind == FieldKind::text || index < 0 || index >= field->count) return 0;
+    if (!holds(*field, effective_version(stored_version(bytes, size)), size)) return 0;
+    return number_at(bytes, *field, index);
 }
 
 std::vector<uint8_t> encode_image(const DecodedImage& image) {

@@ -58,6 +58,16 @@ std::string check_image_size(const uint8_t* bytes, size_t size);
 // Decodes an image whose size check_image_size accepted.
 DecodedImage decode_image(const std::vector<uint8_t>& bytes);
 
+// The row of the table with that name, or null: looked up once by whoever
+// reads the same field of many images.
+const ImageFieldLayout* find_image_field(const char* name);
+
+// Element `index` of a number field read straight from `size` bytes of an
+// image, as decode_image reads it: the stored value when the image's version
+// holds the field and the bytes reach it, else the field's default (0); 0
+// for no field, a text or an index past the field's count.
+int64_t image_number(const uint8_t* bytes, size_t size, const ImageFieldLayout* field, int index);
+
 // Writes a version 7 image from decoded fields (defaults where absent).
 std::vector<uint8_t> encode_image(const DecodedImage& image);
 

@@ -21,6 +21,10 @@ uint32_t read_word(const uint8_t* at, int width, bool big_endian) {
     return value;
 }
 
+bool fits(const PacketFieldLayout& layout, size_t size) {
+    return layout.offset + uint32_t{layout.width} * layout.count <= size;
+}
+
 }  // namespace
 
 // The names are marked for the catalog: the window shows them translated.
@@ -55,25 +59,51 @@ std::vector<PacketField> decode_packet(const std::vector<uint8_t>& block) {
     std::vector<PacketField> fields;
     for (const PacketFieldLayout& layout : kPacketLayout) {
         PacketField field{&layout, {}, {}};
-        if (layout.offset + uint32_t{layout.width} * layout.count > block.size()) continue;
-        const uint8_t* at = block.data() + layout.offset;
+        if (!fits(layout, block.size())) continue;
         if (layout.is_text)
-            field.text.assign(at, std::find(at, at + layout.count, 0));
+            field.text = packet_text(block.data(), block.size(), &layout);
         else
-            for (int i = 0; i < layout.count; ++i) field.values.push_back(read_word(at + i * layout.width, layout.width, layout.big_endian));
+            for (int i = 0; i < layout.count; ++i) field.values.push_back(packet_value(block.data(), block.size(), &layout, i));
         fields.push_back(field);
     }
     return fields;
 }
 
-std::string escape_text(const std::string& text) {
+const PacketFieldLayout* find_packet_field(const char* name) {
+    for (const PacketFieldLayout& layout : kPacketLayout)
+        if (std::strcmp(layout.name, name) == 0) return &layout;
+    return nullptr;
+}
+
+uint32_t packet_value(const uint8_t* block, size_t size, const PacketFieldLayout* field, int index) {
+    if (!field || field->is_text || index < 0 || index >= field->count || !fits(*field, size)) return 0;
+    return read_word(block + field->offset + index * field->width, field->width, field->big_endian);
+}
+
+std::string_view packet_text(const uint8_t* block, size_t size, const PacketFieldLayout* field) {
+    if (!field || !field->is_text || !fits(*field, size)) return {};
+    const auto* at = reinterpret_cast<const char*>(block + field->offset);
+    return {at, static_cast<size_t>(std::find(at, at + field->count, '\0') - at)};
+}
+
+std::string escape_text(std::string_view text) {
     std::string out;
-    for (unsigned char c : text) {
+    append_escaped(out, text);
+    return out;
+}
+
+void append_escaped(std::string& out, std::string_view text) {
+    auto plain = [](unsigned char c) { return c >= 0x20 && c < 0x7F && c != '\\'; };
+    for (size_t at = 0; at < text.size();) {
+        size_t end = at;
+        while (end < text.size() && plain(static_cast<unsigned char>(text[end]))) ++end;
+        out.append(text, at, end - at);  // the plain run at once: most texts are nothing else
+        if (end == text.size()) break;
+        const unsigned char c = static_cast<unsigned char>(text[end]);
         if (c == '\r') out += "\\r";
         else if (c == '\n') out += "\\n";
         else if (c == '\\') out += "\\\\";
-        else if (c < 0x20 || c >= 0x7F) fmt::format_to(std::back_inserter(out), "\\x{:02X}", c);
-        else out += static_cast<char>(c);
+        else fmt::format_to(std::back_inserter(out), "\\x{:02X}", c);
+        at = end + 1;
     }
-    return out;
 }

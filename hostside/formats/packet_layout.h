@@ -5,10 +5,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 constexpr uint32_t kPacketHeaderSize = 32;
 constexpr uint32_t kPacketAreaSize = 464;
+constexpr uint32_t kPacketBlockSize = kPacketHeaderSize + kPacketAreaSize;
 // The block the plug-in asks the data block library for, as its header shows it.
 constexpr uint8_t kPacketBlockCodeA = 7;
 constexpr uint8_t kPacketBlockCodeB = 6;
@@ -50,5 +52,18 @@ struct PacketRun {
 // Decodes a copy of a whole block (header and data area).
 std::vector<PacketField> decode_packet(const std::vector<uint8_t>& block);
 
+// The row of the table with that name, or null: looked up once by whoever
+// reads the same field of many packets.
+const PacketFieldLayout* find_packet_field(const char* name);
+
+// One field read straight from a block of `size` bytes, as decode_packet
+// reads it: element `index` of a number (0 for a field the block is too
+// short for, an index past its count, or no field), a text up to its first
+// NUL (empty likewise).
+uint32_t packet_value(const uint8_t* block, size_t size, const PacketFieldLayout* field, int index);
+std::string_view packet_text(const uint8_t* block, size_t size, const PacketFieldLayout* field);
+
 // A text with control characters written as \r, \n, \xNN, for display.
-std::string escape_text(const std::string& text);
+std::string escape_text(std::string_view text);
+// The same added to the end of `out`.
+void append_escaped(std::string& out, std::string_view text);

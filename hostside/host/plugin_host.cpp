@@ -7,6 +7,7 @@
 #include <wx/bitmap.h>
 
 #include <vaxo/qelt.h>
+#include "hostside/formats/image_layout.h"
 #include "hostside/host/plugin_guard.h"
 #include "hostside/host/plugin_results.h"
 
@@ -160,24 +161,36 @@ int32_t PluginHost::load(Element& element, const uint8_t* image, size_t size) {
 }
 
 std::vector<uint8_t> PluginHost::save(Element& element) {
+    uint8_t image[kImageSize];
+    return std::vector<uint8_t>(image, image + save(element, image));
+}
+
+uint32_t PluginHost::save(Element& element, uint8_t* into) {
     const PluginActivity during("during vaxo_get_save_data");
     uint32_t length = 0;
     const uint8_t* data = exports_.get_save_data(&element.host, &length);
-    return checked_save_data(data, length);
+    return checked_save_data(data, length, into);
 }
 
 PacketRun PluginHost::run(Element& element) {
-    const PluginActivity during("during vaxo_get_bin_value");
     PacketRun run;
+    run.block.resize(kPacketBlockSize);
+    run.info = this->run(element, run.block.data());
+    if (run.info.status != VAXO_OK) run.block.clear();
+    return run;
+}
+
+PacketResultInfo PluginHost::run(Element& element, uint8_t* block) {
+    const PluginActivity during("during vaxo_get_bin_value");
+    PacketResultInfo info;
     OutputPacket* packet = nullptr;
-    run.info.status = exports_.get_bin_value(&element.host, &run.info.flags, &packet, &run.info.controller,
-                                             &run.info.code);
-    if (run.info.status == VAXO_OK) {
-        run.block = checked_packet(packet);
+    info.status = exports_.get_bin_value(&element.host, &info.flags, &packet, &info.controller, &info.code);
+    if (info.status == VAXO_OK) {
+        checked_packet(packet, block);
         const PluginActivity releasing("during vaxo_release_bin_data");
         exports_.release_bin_data(&element.host);
     }
-    return run;
+    return info;
 }
 
 int32_t PluginHost::reset_gui() {

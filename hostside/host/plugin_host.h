@@ -74,8 +74,12 @@ public:
     int32_t load(Element& element, const uint8_t* image, size_t size);
     // A copy of the save buffer, taken before anything else can overwrite it.
     std::vector<uint8_t> save(Element& element);
+    // The same into `into`, which holds 472 bytes (kImageSize); the image's length.
+    uint32_t save(Element& element, uint8_t* into);
     // Asks for the packet, copies it, and releases it at once.
     PacketRun run(Element& element);
+    // The same into `block`, which holds kPacketBlockSize bytes, filled for status 1 only.
+    PacketResultInfo run(Element& element, uint8_t* block);
 
     // Drops the panel controller and the capability union; the window's
     // controls are the caller's to destroy.

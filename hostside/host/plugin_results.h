@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <vaxo/vaxo_exports.h>
+#include "hostside/host/checked_copy.h"
 
 class PluginContractError : public std::runtime_error {
 public:
@@ -17,18 +18,16 @@ public:
     PluginContractError(const std::string& what, const char* export_name);
 };
 
-// Copies `size` bytes the plug-in pointed at into `into`; false when they are
-// not all readable memory of the process.
-bool copy_plugin_bytes(const void* address, size_t size, uint8_t* into);
-
 // True for an icon vaxo_get_ui_parameters may hand over: null (none) or
 // readable memory the size of a bitmap.
 bool icon_readable(const void* icon);
 
-// The image vaxo_get_save_data returned: 1 to 472 readable bytes.
-std::vector<uint8_t> checked_save_data(const uint8_t* data, uint32_t length);
+// The image vaxo_get_save_data returned, 1 to 472 readable bytes, copied
+// into `into` (room for 472); its length.
+uint32_t checked_save_data(const uint8_t* data, uint32_t length, uint8_t* into);
 
 // The block vaxo_get_bin_value returned with status 1: readable, with the
 // header of the block the plug-in must ask for (magic, codes 7 and 6, third
-// word 0, data size 464), header and data area copied.
-std::vector<uint8_t> checked_packet(OutputPacket* packet);
+// word 0, data size 464), header and data area copied into `into` (room for
+// both).
+void checked_packet(OutputPacket* packet, uint8_t* into);

@@ -10,6 +10,11 @@
 namespace {
 
 void add_to(std::vector<uint32_t>& track, uint32_t k) {
+    // A run appends its steps in order: each goes at the end.
+    if (track.empty() || track.back() < k) {
+        track.push_back(k);
+        return;
+    }
     auto at = std::lower_bound(track.begin(), track.end(), k);
     if (at == track.end() || *at != k) track.insert(at, k);
 }
@@ -64,16 +69,20 @@ void JobRun::index_step(size_t k, bool add) {
     tracks.steps += add ? 1 : -1;
     const uint32_t at = static_cast<uint32_t>(k);
     auto update = [&](std::vector<uint32_t>& track) { add ? add_to(track, at) : remove_from(track, at); };
+    std::array<uint32_t, kRunPortCount> masks{};
+    for (const PortWrite& write : effect.writes) masks[write.port] |= write.mask;
     for (int p = 0; p < kRunPortCount; ++p) {
-        const uint32_t mask = written(k, p).known;
+        const uint32_t mask = masks[p];
         if (!mask) continue;
         std::vector<Track>& bits = tracks.ports[p];
         if (!bit_tracks(p)) {
             update(bits[0]);
             continue;
         }
-        for (size_t bit = 0; bit < bits.size(); ++bit)
-            if (mask >> bit & 1) update(bits[bit]);
+        for (uint32_t rest = mask; rest; rest &= rest - 1) {
+            const size_t bit = static_cast<size_t>(__builtin_ctz(rest));
+            if (bit < bits.size()) update(bits[bit]);
+        }
     }
     if (effect.pulse) update(tracks.pulse);
     for (const SerialSend& send : effect.serials) update(tracks.serials[send.line]);
@@ -81,31 +90,41 @@ void JobRun::index_step(size_t k, bool add) {
 
 std::vector<std::string> JobRun::warnings_of(const RunStep& step) const {
     const StepEffect& effect = step.effect;
-    const std::string element = "step " + std::to_string(&step - steps_.data() + 1) + " \"" + step.name + "\": ";
+    // Both texts are made for the first warning only: most steps have none.
+    std::string element_text;
+    auto element = [&]() -> const std::string& {
+        if (element_text.empty())
+            element_text = "step " + std::to_string(&step - steps_.data() + 1) + " \"" + step.name + "\": ";
+        return element_text;
+    };
+    std::string where_text;
+    auto where = [&]() -> const std::string& {
+        if (where_text.empty()) where_text = controller_text(effect.controller);
+        return where_text;
+    };
     std::vector<std::string> warnings;
     if (effect.status != VAXO_OK) {
-        warnings.push_back(element + "the plug-in gave no packet (status " + std::to_string(effect.status) +
-                           "); nothing is applied on " + controller_text(effect.controller));
+        warnings.push_back(element() + "the plug-in gave no packet (status " + std::to_string(effect.status) +
+                           "); nothing is applied on " + where());
         return warnings;
     }
     const Controller* target = controller(effect.controller);
-    const std::string where = controller_text(effect.controller);
     auto check = [&](uint32_t flag, uint32_t mask) {
         if (!target || !(target->config.capability_flags & flag))
-            warnings.push_back(element + flag_name(flag) + " is not offered by " + where + "; applied anyway");
+            warnings.push_back(element() + flag_name(flag) + " is not offered by " + where() + "; applied anyway");
         if (!target) return;
         uint32_t occupied = 0;
         for (int i = 0; i < 12; ++i)
             if (target->config.occupied_output[i] == flag) occupied |= target->config.occupied_bits[i];
         if (mask & occupied)
-            warnings.push_back(element + flag_name(flag) + " bits " + hex(mask & occupied) + " are occupied on " +
-                               where + "; applied anyway");
+            warnings.push_back(element() + flag_name(flag) + " bits " + hex(mask & occupied) + " are occupied on " +
+                               where() + "; applied anyway");
     };
     for (const PortWrite& write : effect.writes) {
         check(write.flag, write.mask);
         const RunPort& port = kRunPorts[write.port];
         if (write.flag == port.value_flag && (write.sent & ~port.width_mask))
-            warnings.push_back(element + flag_name(write.flag) + " value " + std::to_string(write.sent) +
+            warnings.push_back(element() + flag_name(write.flag) + " value " + std::to_string(write.sent) +
                                " has more than " + std::to_string(port_width(port)) + " bits; " +
                                std::to_string(write.value) + " is applied");
     }

@@ -46,6 +46,8 @@ public:
     size_t size() const { return steps_.size(); }
     const RunStep& step(size_t k) const { return steps_[k]; }  // k from 0
 
+    // Room for `steps` steps in all, so that appending them moves none.
+    void reserve(size_t steps) { steps_.reserve(steps); }
     void append(std::string name, StepEffect effect);
     // Replaces step k; the steps after it see the change at once.
     void replace(size_t k, std::string name, StepEffect effect);

@@ -4,13 +4,19 @@
 #include <vaxo/output_flags.h>
 
 StepEffect element_effect(PluginHost& host, Element& element) {
-    DecodedImage image = decode_image(host.save(element));
-    const DecodedField* pulse = find_field(image, "pulse_flags");
-    const bool pulse_on = pulse && !pulse->values.empty() && (pulse->values[0] & PULSE_ENABLED);
-    return step_effect(host.run(element), pulse_on);
+    // Both copies on the stack and the one field read in place: a run asks
+    // this of every element of the job.
+    static const ImageFieldLayout* const pulse_flags = find_image_field("pulse_flags");
+    uint8_t image[kImageSize];
+    const uint32_t length = host.save(element, image);
+    const bool pulse_on = image_number(image, length, pulse_flags, 0) & PULSE_ENABLED;
+    uint8_t block[kPacketBlockSize];
+    const PacketResultInfo info = host.run(element, block);
+    return step_effect(info, block, info.status == VAXO_OK ? kPacketBlockSize : 0, pulse_on);
 }
 
 bool run_job(PluginHost& host, const std::vector<JobElement>& elements, JobRun& run, std::string& error) {
+    run.reserve(run.size() + elements.size());
     for (size_t k = 0; k < elements.size(); ++k) {
         int32_t status = 0;
         Element* element = host.create_element(elements[k].name, nullptr, status);

@@ -7,13 +7,6 @@
 
 namespace {
 
-std::string bits_text(int width, uint32_t known, uint32_t value, char unknown) {
-    std::string out;
-    for (int bit = width - 1; bit >= 0; --bit)
-        out += !(known >> bit & 1) ? unknown : (value >> bit & 1) ? '1' : '0';
-    return out;
-}
-
 int highest_bit(uint32_t mask) {
     int bit = 31;
     while (bit > 0 && !(mask >> bit & 1)) --bit;
@@ -24,6 +17,73 @@ int lowest_bit(uint32_t mask) {
     int bit = 0;
     while (bit < 31 && !(mask >> bit & 1)) ++bit;
     return bit;
+}
+
+void append_bits(std::string& out, int width, uint32_t known, uint32_t value, char unknown) {
+    char bits[32];
+    for (int i = 0; i < width; ++i) {
+        const int bit = width - 1 - i;
+        bits[i] = !(known >> bit & 1) ? unknown : (value >> bit & 1) ? '1' : '0';
+    }
+    out.append(bits, static_cast<size_t>(width));
+}
+
+std::string bits_text(int width, uint32_t known, uint32_t value, char unknown) {
+    std::string out;
+    append_bits(out, width, known, value, unknown);
+    return out;
+}
+
+// The texts below, added to the end of `out`: the report of a long job is
+// one string, made without a string or a parsed format per change.
+void append_number(std::string& out, uint64_t number) {
+    const fmt::format_int digits(number);
+    out.append(digits.data(), digits.size());
+}
+
+void append_write(std::string& out, const PortWrite& write) {
+    const RunPort& row = kRunPorts[write.port];
+    out += row.name;
+    if (write.flag == row.value_flag) {
+        out += ' ';
+        append_number(out, write.value);
+        return;
+    }
+    if (write.mask == 0) {
+        out += " bits none";
+        return;
+    }
+    const int high = highest_bit(write.mask);
+    const int low = lowest_bit(write.mask);
+    if (high == low) {
+        out += " bit ";
+        append_number(out, static_cast<uint64_t>(high));
+        out += (write.value >> high & 1) ? " 1" : " 0";
+        return;
+    }
+    out += " bits ";
+    append_number(out, static_cast<uint64_t>(high));
+    out += "..";
+    append_number(out, static_cast<uint64_t>(low));
+    out += ' ';
+    append_bits(out, high - low + 1, write.mask >> low, write.value >> low, '-');
+}
+
+void append_pulse(std::string& out, uint32_t duration_us) {
+    out += "PULSE ";
+    append_number(out, duration_us / 1000);
+    const uint32_t us = duration_us % 1000;
+    const char fraction[] = {'.', static_cast<char>('0' + us / 100), static_cast<char>('0' + us / 10 % 10),
+                             static_cast<char>('0' + us % 10)};
+    out.append(fraction, sizeof fraction);
+    out += " ms";
+}
+
+void append_serial(std::string& out, const SerialSend& send) {
+    out += kRunSerials[send.line].name;
+    out += " \"";
+    append_escaped(out, send.text);
+    out += '"';
 }
 
 Json state_json(int port, const PortState& state) {
@@ -55,43 +115,63 @@ std::string port_state_text(int port, const PortState& state) {
 }
 
 std::string write_text(const PortWrite& write) {
-    const RunPort& row = kRunPorts[write.port];
-    const std::string name = row.name;
-    if (write.flag == row.value_flag) return name + " " + std::to_string(write.value);
-    if (write.mask == 0) return name + " bits none";
-    const int high = highest_bit(write.mask);
-    const int low = lowest_bit(write.mask);
-    if (high == low) return fmt::format("{} bit {} {}", name, high, write.value >> high & 1);
-    return fmt::format("{} bits {}..{} {}", name, high, low,
-                       bits_text(high - low + 1, write.mask >> low, write.value >> low, '-'));
+    std::string out;
+    append_write(out, write);
+    return out;
 }
 
 std::string pulse_text(uint32_t duration_us) {
-    return fmt::format("PULSE {}.{:03} ms", duration_us / 1000, duration_us % 1000);
+    std::string out;
+    append_pulse(out, duration_us);
+    return out;
 }
 
 std::string serial_text(const SerialSend& send) {
-    return std::string(kRunSerials[send.line].name) + " \"" + escape_text(send.text) + "\"";
+    std::string out;
+    append_serial(out, send);
+    return out;
 }
 
 std::string format_job_run(const JobRun& run) {
     std::string out;
+    out.reserve(run.size() * 96);  // about a step's line with a change or two: few regrowths
+    // A job names few controllers, each of them on many steps.
+    std::vector<std::pair<uint32_t, std::string>> controller_texts;
+    auto controller_text = [&](uint32_t index) -> const std::string& {
+        for (const auto& [known, text] : controller_texts)
+            if (known == index) return text;
+        return controller_texts.emplace_back(index, run.controller_text(index)).second;
+    };
     for (size_t k = 0; k < run.size(); ++k) {
         const RunStep& step = run.step(k);
         const StepEffect& effect = step.effect;
-        std::vector<std::string> changes;
-        if (effect.status == VAXO_OK) {
-            for (const PortWrite& write : effect.writes) changes.push_back(write_text(write));
-            if (effect.pulse) changes.push_back(pulse_text(effect.pulse_us));
-            for (const SerialSend& send : effect.serials) changes.push_back(serial_text(send));
+        out += "step ";
+        append_number(out, k + 1);
+        out += " \"";
+        append_escaped(out, step.name);
+        out += "\" ";
+        out += controller_text(effect.controller);
+        out += ':';
+        if (effect.status != VAXO_OK) {
+            out += " no packet";
+        } else if (effect.writes.empty() && !effect.pulse && effect.serials.empty()) {
+            out += " sets nothing";
+        } else {
+            const char* separator = " ";
+            auto next = [&] {
+                out += separator;
+                separator = ", ";
+            };
+            for (const PortWrite& write : effect.writes) next(), append_write(out, write);
+            if (effect.pulse) next(), append_pulse(out, effect.pulse_us);
+            for (const SerialSend& send : effect.serials) next(), append_serial(out, send);
         }
-        std::string line = fmt::format("step {} \"{}\" {}:", k + 1, escape_text(step.name),
-                                       run.controller_text(effect.controller));
-        if (effect.status != VAXO_OK) line += " no packet";
-        else if (changes.empty()) line += " sets nothing";
-        for (size_t i = 0; i < changes.size(); ++i) line += (i ? ", " : " ") + changes[i];
-        out += line + "\n";
-        for (const std::string& warning : step.warnings) out += "  warning: " + warning + "\n";
+        out += '\n';
+        for (const std::string& warning : step.warnings) {
+            out += "  warning: ";
+            out += warning;
+            out += '\n';
+        }
     }
     out += "final state:\n";
     RunStates final_states;
