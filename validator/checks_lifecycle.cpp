@@ -72,7 +72,7 @@ void check_element_type(CheckContext& context) {
 }
 
 void check_failed_create(CheckContext& context) {
-#ifdef VALIDATOR_UNDER_ASAN
+#ifdef VAXO_UNDER_ASAN
     context.skip("the sanitizers' allocator does not fail allocations under an address-space limit");
 #else
     if (under_valgrind()) context.skip("valgrind's allocator does not fail allocations under an address-space limit");

@@ -24,13 +24,6 @@ const std::initializer_list<const char*> kHeadKeys = {"format", "version", "elem
 const std::initializer_list<const char*> kElementKeys = {"name", "image"};
 const std::initializer_list<const char*> kEndKeys = {"complete"};
 
-// Appends the bytes in the writer's hexadecimal layout.
-void append_hex(std::string& out, const JobImage& bytes) {
-    const size_t at = out.size();
-    out.resize(at + hex_groups_length(bytes.size()));
-    encode_hex_groups(bytes.data(), bytes.size(), &out[at]);
-}
-
 // Hexadecimal digits in pairs, blanks and tabs anywhere between the pairs or
 // their digits. The writer's own layout is decoded many bytes at a time;
 // anything else, character by character.
@@ -460,62 +453,91 @@ std::string head_text(const Job& job) {
 }
 
 // How many bytes the element's group takes, its name as written being `name`.
+// The writer writes each group into exactly this room.
 size_t element_text_size(size_t number, std::string_view name, const JobImage& image) {
     return std::strlen("[]\nname=\nimage=\n") + std::strlen(kElementsPrefix) + std::to_string(number).size() +
            name.size() + hex_groups_length(image.size());
 }
 
+char* put(char* out, std::string_view text) {
+    std::memcpy(out, text.data(), text.size());
+    return out + text.size();
+}
+
 // A job's text made a piece at a time: the head and the controllers, each
-// element, the end.
+// element, the end. Each part goes straight into the caller's buffer, whole.
 class JobTextWriter {
 public:
-    explicit JobTextWriter(const Job& job) : job_(job) {}
+    explicit JobTextWriter(const Job& job) : job_(job), head_(head_text(job)), next_size_(head_.size()) {}
 
-    // Appends whole elements' text to `out` until it holds `size` bytes or
-    // more; false once the text is all out.
-    bool append(std::string& out, size_t size) {
-        if (next_ > job_.elements.size()) return false;
-        if (next_ == 0 && !head_written_) {
-            out += head_text(job_);
-            head_written_ = true;
-        }
-        for (; next_ < job_.elements.size() && out.size() < size; ++next_) {
-            const JobElement& element = job_.elements[next_];
-            out += '[';
-            out += kElementsPrefix;
-            out += std::to_string(next_ + 1);
-            out += "]\nname=";
-            out += ini_value(element.name);
-            out += "\nimage=";
-            append_hex(out, element.image);
-            out += '\n';
-        }
-        if (next_ == job_.elements.size() && out.size() < size) {
-            out += kEndText;
+    bool done() const { return part_ == Part::none; }
+    // What the next part takes: room for less makes write() write nothing.
+    size_t next_size() const { return next_size_; }
+
+    // Writes whole parts into `out` while they fit in `room` bytes; how many
+    // bytes it wrote.
+    size_t write(char* const out, size_t room) {
+        char* at = out;
+        for (; !done() && next_size_ <= room - (at - out); prepare_next()) {
+            if (part_ == Part::head || part_ == Part::end) {
+                at = put(at, part_ == Part::head ? std::string_view(head_) : kEndText);
+                continue;
+            }
+            prefetch_image(next_ + kPrefetchAhead);
+            at = put(at, "[");
+            at = put(at, kElementsPrefix);
+            at = std::to_chars(at, at + 20, next_ + 1).ptr;
+            at = put(at, "]\nname=");
+            at = put(at, name_);
+            at = put(at, "\nimage=");
+            const JobImage& image = job_.elements[next_].image;
+            encode_hex_groups(image.data(), image.size(), at);
+            at += hex_groups_length(image.size());
+            *at++ = '\n';
             ++next_;
         }
-        return true;
+        return static_cast<size_t>(at - out);
     }
 
 private:
+    enum class Part { head, element, end, none };
+
+    // Moves on to the part after the one just written.
+    void prepare_next() {
+        part_ = next_ < job_.elements.size() ? Part::element : part_ == Part::end ? Part::none : Part::end;
+        if (part_ == Part::element) {
+            name_ = ini_value(job_.elements[next_].name);
+            next_size_ = element_text_size(next_ + 1, name_, job_.elements[next_].image);
+        }
+        if (part_ == Part::end) next_size_ = kEndText.size();
+    }
+
+    // The images lie wherever they were made, each its own allocation, so
+    // the processor cannot guess where the next one is: asked for a few
+    // elements ahead, they are in the cache by the time they are encoded.
+    static constexpr size_t kPrefetchAhead = 8;
+    void prefetch_image(size_t at) const {
+        if (at >= job_.elements.size()) return;
+        const JobImage& image = job_.elements[at].image;
+        for (size_t line = 0; line < image.size(); line += 64) __builtin_prefetch(image.data() + line);
+    }
+
     const Job& job_;
-    size_t next_ = 0;  // the element to write next; past the last when the end is out
-    bool head_written_ = false;
+    const std::string head_;
+    size_t next_size_;
+    Part part_ = Part::head;
+    size_t next_ = 0;   // the element to write next
+    std::string name_;  // its name as written
 };
 
 }  // namespace
 
 std::string job_text(const Job& job) {
-    // Reserved once: a job of many elements is megabytes, grown step by step
-    // it would be copied over and over.
-    size_t size = 4096;
-    for (const JobElement& element : job.elements)
-        size += 48 + 3 * element.name.size() + hex_groups_length(element.image.size());
-    std::string out;
-    out.reserve(size);
+    // Made in place: a job of many elements is megabytes, grown step by step
+    // it would be copied over and over. The size is the writer's own count.
+    std::string out(job_text_size(job), '\0');
     JobTextWriter writer(job);
-    while (writer.append(out, SIZE_MAX)) {
-    }
+    out.resize(writer.write(&out[0], out.size()));
     return out;
 }
 
@@ -580,18 +602,27 @@ bool load_job(const std::string& path, Job& job, std::string& error) {
 }
 
 bool save_job(const std::string& path, const Job& job, std::string& error) {
-    // Made and written a piece at a time, each while the cache holds it:
-    // the whole text of a big job is tens of megabytes of fresh memory.
+    // Made and written a piece at a time through one buffer, each while the
+    // cache holds it: the whole text of a big job is tens of megabytes of
+    // fresh memory. Every piece but the last is exactly kPiece bytes, so
+    // each write fills whole pages of the file; what the text made past a
+    // piece's end opens the next one.
     constexpr size_t kPiece = 256 << 10;
     JobTextWriter writer(job);
-    std::string piece;
-    piece.reserve(kPiece + 2 * kIniMaxLine + 64);
+    std::vector<char> buffer(kPiece + 2 * kIniMaxLine);
+    size_t made = 0, given = 0;
     return write_file_atomic(
         path,
         [&] {
-            piece.clear();
-            writer.append(piece, kPiece);
-            return std::string_view(piece);
+            made -= given;
+            std::memmove(buffer.data(), buffer.data() + given, made);
+            while (made < kPiece && !writer.done()) {
+                // A part bigger than the room left (a name of megabytes) gets the room it needs.
+                if (writer.next_size() > buffer.size() - made) buffer.resize(made + writer.next_size());
+                made += writer.write(buffer.data() + made, buffer.size() - made);
+            }
+            given = std::min(made, kPiece);
+            return std::string_view(buffer.data(), given);
         },
         error);
 }

@@ -173,10 +173,10 @@ uint32_t PluginHost::save(Element& element, uint8_t* into) {
 }
 
 PacketRun PluginHost::run(Element& element) {
+    uint8_t block[kPacketBlockSize];
     PacketRun run;
-    run.block.resize(kPacketBlockSize);
-    run.info = this->run(element, run.block.data());
-    if (run.info.status != VAXO_OK) run.block.clear();
+    run.info = this->run(element, block);
+    if (run.info.status == VAXO_OK) run.block.assign(block, block + kPacketBlockSize);
     return run;
 }
 

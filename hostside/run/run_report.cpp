@@ -7,17 +7,9 @@
 
 namespace {
 
-int highest_bit(uint32_t mask) {
-    int bit = 31;
-    while (bit > 0 && !(mask >> bit & 1)) --bit;
-    return bit;
-}
-
-int lowest_bit(uint32_t mask) {
-    int bit = 0;
-    while (bit < 31 && !(mask >> bit & 1)) ++bit;
-    return bit;
-}
+// Of a mask with a bit set.
+int highest_bit(uint32_t mask) { return 31 - __builtin_clz(mask); }
+int lowest_bit(uint32_t mask) { return __builtin_ctz(mask); }
 
 void append_bits(std::string& out, int width, uint32_t known, uint32_t value, char unknown) {
     char bits[32];

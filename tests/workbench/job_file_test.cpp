@@ -2,6 +2,7 @@
 // everything else with the file and the place named, changing nothing.
 #include "tests/workbench/workbench_fixture.h"
 
+#include <algorithm>
 #include <cctype>
 #include <fstream>
 #include <sstream>
@@ -83,6 +84,37 @@ TEST(JobFile, SavesAndReadsBackByteForByte) {
         }
         ASSERT_TRUE(save_job(dir.file("b.vxjob"), read, error)) << error;
         EXPECT_EQ(read_file(dir.file("a.vxjob")), read_file(dir.file("b.vxjob")));
+    }
+}
+
+// A job over a megabyte: its text takes several of the pieces a file is
+// read and written in.
+Job job_of_900_elements() {
+    Job job = sample_job();
+    for (int i = 0; job.elements.size() < 900; ++i)
+        job.elements.push_back({"Element " + std::to_string(i), make_image(7, {{"laser_value", 0, i & 0xFF}})});
+    return job;
+}
+
+// A save makes its text a piece at a time into one buffer and writes it in
+// pieces of the same size: what was made past a piece's end, and a part
+// longer than a piece, must reach the file whole and in order.
+TEST(JobFile, ASaveInPiecesWritesTheTextAsMadeWhole) {
+    ScratchDir dir;
+    const Job many = job_of_900_elements();
+    Job long_names = many;
+    long_names.elements[300].name = std::string(300 << 10, 'n');  // longer than a piece
+    long_names.elements[301].name = std::string(200 << 10, 'm');  // fills most of the next one
+    for (const Job& job : {many, long_names}) {
+        std::string error;
+        ASSERT_TRUE(save_job(dir.file("big.vxjob"), job, error)) << error;
+        const Bytes saved = read_file(dir.file("big.vxjob"));
+        const std::string whole = job_text(job);
+        ASSERT_GT(whole.size(), 1000000u);  // several pieces
+        EXPECT_EQ(saved.size(), whole.size());
+        const auto differ = std::mismatch(saved.begin(), saved.end(), whole.begin(), whole.end(),
+                                          [](uint8_t a, char b) { return a == static_cast<uint8_t>(b); });
+        EXPECT_TRUE(differ.first == saved.end()) << "first difference at byte " << differ.first - saved.begin();
     }
 }
 
@@ -283,9 +315,7 @@ TEST(JobFile, TheWritersLayoutReadsAsTheGeneralReaderReadsIt) {
 // the file must read as the general reader reads its whole text.
 TEST(JobFile, AFileReadInPiecesReadsAsTheGeneralReaderReadsIt) {
     ScratchDir dir;
-    Job job = sample_job();
-    for (int i = 0; job.elements.size() < 900; ++i)
-        job.elements.push_back({"Element " + std::to_string(i), make_image(7, {{"laser_value", 0, i & 0xFF}})});
+    const Job job = job_of_900_elements();
     const std::string whole = job_text(job);
     ASSERT_GT(whole.size(), 1000000u);  // several pieces
     // Where each piece of the reading ends, and the lines that lie across it.
