@@ -320,6 +320,7 @@ void window_memory(benchmark::State& state, size_t count) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    prefer_plain_scroll_bars();  // as the program does
     if (!start_toolkit(argv)) return 2;
     const bool smoke = smoke_run(argc, argv);
     const size_t big = smoke ? 2000 : 50000;

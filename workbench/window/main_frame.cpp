@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include <dlfcn.h>
+
 #include <wx/bitmap.h>
 #include <wx/button.h>
 #include <wx/clntdata.h>
@@ -88,6 +90,27 @@ wxSplitterWindow* splitter(wxWindow* parent, const char* name) {
 // window shows it in its own language.
 [[maybe_unused]] const char* const kPluginDescription = wxTRANSLATE("Set output data at the scanner controller");
 
+// GTK animates every change of a control's state (enabled, checked) for a
+// fifth of a second, restyling the control on each frame. Opening a job or
+// showing another element changes dozens of the panel's controls at once,
+// and their transitions made the frame that shows the change about twice as
+// long. The window shows its changes at once instead. The toolkit's settings
+// object is reached by name: GTK is loaded with the toolkit, and its own
+// headers are no part of the build. Set only when on, since setting it
+// restyles every window.
+void show_changes_without_transitions() {
+    using SettingsGetter = void* (*)();
+    using PropertyAccess = void (*)(void*, const char*, ...);
+    const auto settings = reinterpret_cast<SettingsGetter>(dlsym(RTLD_DEFAULT, "gtk_settings_get_default"));
+    const auto get = reinterpret_cast<PropertyAccess>(dlsym(RTLD_DEFAULT, "g_object_get"));
+    const auto set = reinterpret_cast<PropertyAccess>(dlsym(RTLD_DEFAULT, "g_object_set"));
+    void* gtk_settings = settings && get && set ? settings() : nullptr;
+    if (!gtk_settings) return;
+    int animated = 0;  // a gboolean
+    get(gtk_settings, "gtk-enable-animations", &animated, nullptr);
+    if (animated) set(gtk_settings, "gtk-enable-animations", 0, nullptr);
+}
+
 wxString job_wildcard() { return _("Workbench jobs (*.vxjob)|*.vxjob|All files|*"); }
 wxString image_wildcard() { return _("Element images (*.vxel)|*.vxel|All files|*"); }
 
@@ -100,6 +123,7 @@ MainFrame::MainFrame(PluginHost& host, wxConfigBase* settings)
               "vaxo-workbench"),
       host_(host),
       dialogs_(toolkit_dialogs()) {
+    show_changes_without_transitions();
     WindowSettings::use(settings);
     main_split_ = splitter(this, "elements_split");
     wxWindow* left = build_left(main_split_);
