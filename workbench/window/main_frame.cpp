@@ -535,13 +535,20 @@ void MainFrame::show_packet(const PacketRun& run, const std::vector<PacketField>
 void MainFrame::fit_field_columns() {
     // Offset and field name are shown whole; the value takes the rest of the
     // width, and a value longer than that shows whole in the tooltip of its row.
-    const auto column_width = [this](int column) {
+    // The offsets and names recur from packet to packet (and the list is
+    // fitted again on each of its size events): each text is measured once.
+    const auto text_width = [this](const wxString& text) {
+        const auto known = field_text_widths_.find(text);
+        if (known != field_text_widths_.end()) return known->second;
+        return field_text_widths_[text] = packet_fields_->GetTextExtent(text).x;
+    };
+    const auto column_width = [&](int column) {
         wxListItem heading;
         heading.SetMask(wxLIST_MASK_TEXT);
         packet_fields_->GetColumn(column, heading);
-        int width = packet_fields_->GetTextExtent(heading.GetText()).x;
+        int width = text_width(heading.GetText());
         for (long row = 0; row < packet_fields_->GetItemCount(); ++row)
-            width = std::max(width, packet_fields_->GetTextExtent(packet_fields_->GetItemText(row, column)).x);
+            width = std::max(width, text_width(packet_fields_->GetItemText(row, column)));
         return width + 16;
     };
     const int offset = column_width(0), name = column_width(1);

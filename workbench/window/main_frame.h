@@ -5,9 +5,11 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <wx/frame.h>
+#include <wx/hashmap.h>
 
 #include "hostside/formats/job_file.h"
 #include "hostside/formats/packet_layout.h"
@@ -172,4 +174,5 @@ private:
     const Element* shown_element_ = nullptr;
     std::vector<bool> changed_bytes_;
     std::vector<std::pair<uint32_t, uint32_t>> field_bytes_;  // per list row: offset, size
+    std::unordered_map<wxString, int, wxStringHash, wxStringEqual> field_text_widths_;  // in the field list's font
 };

@@ -107,31 +107,50 @@ void VirtualController::show(std::vector<VirtualOutput> outputs) {
     Refresh();
 }
 
-void VirtualController::relayout() {
+// What the layout measures: the labels and the few fixed texts and fonts.
+// Measured again only when the labels change (another controller set), not
+// for every packet.
+void VirtualController::measure_texts() {
     wxClientDC dc(this);
     dc.SetFont(GetFont());
+    measured_labels_.clear();
     label_width_ = 0;
-    int label_height = 0, texts_width = 0;
+    label_height_ = 0;
     for (const VirtualOutput& out : outputs_) {
         const wxSize extent = dc.GetTextExtent(out.label);
         label_width_ = std::max(label_width_, extent.x);
-        label_height = std::max(label_height, extent.y);
+        label_height_ = std::max(label_height_, extent.y);
+        measured_labels_.push_back(out.label);
     }
     label_width_ += 12;
     // A bar's number or "not offered" follows the bar, a pulse's duration its timeline.
+    texts_width_ = 0;
     for (const wxString& text : {wxString(_("not offered")), wxString(_("not set")), wxString("65535 / 65535")})
-        texts_width = std::max(texts_width, kBarWidth + 8 + dc.GetTextExtent(text).x);
-    const int content_width = std::max(kContentWidth, texts_width);
-    // Where the width holds no label beside its content, the label goes above it.
-    stacked_ = GetClientSize().x - 2 * kMargin < label_width_ + content_width;
-    content_offset_ = stacked_ ? wxPoint(0, label_height + 2) : wxPoint(label_width_, 0);
+        texts_width_ = std::max(texts_width_, kBarWidth + 8 + dc.GetTextExtent(text).x);
     text_height_ = dc.GetTextExtent("M").y;
-    // The lamp symbols, measured once: a paint draws every lamp in view.
+    // The lamp symbols: a paint draws every lamp in view.
     dc.SetFont(GetFont().Smaller().Bold());
     for (LampState state : {LampState::set, LampState::cleared, LampState::unchanged})
         symbol_extents_[static_cast<size_t>(state)] = dc.GetTextExtent(lamp_symbol(state));
     dc.SetFont(wxFont(wxFontInfo(9).Family(wxFONTFAMILY_TELETYPE)));
     mono_cell_ = dc.GetTextExtent("M");
+    measured_ = true;
+}
+
+bool VirtualController::texts_measured() const {
+    if (!measured_ || measured_labels_.size() != outputs_.size()) return false;
+    for (size_t i = 0; i < outputs_.size(); ++i)
+        if (measured_labels_[i] != outputs_[i].label) return false;
+    return true;
+}
+
+void VirtualController::relayout() {
+    if (!texts_measured()) measure_texts();
+    const int label_height = label_height_;
+    const int content_width = std::max(kContentWidth, texts_width_);
+    // Where the width holds no label beside its content, the label goes above it.
+    stacked_ = GetClientSize().x - 2 * kMargin < label_width_ + content_width;
+    content_offset_ = stacked_ ? wxPoint(0, label_height + 2) : wxPoint(label_width_, 0);
     std::vector<int> heights;
     for (const VirtualOutput& out : outputs_) {
         int height = row_height(out);

@@ -31,6 +31,8 @@ public:
 private:
     void OnPaint(wxPaintEvent&);
     void relayout();
+    void measure_texts();
+    bool texts_measured() const;
     void draw_row(wxDC& dc, const VirtualOutput& out, const wxRect& area) const;
     void draw_lamps(wxDC& dc, size_t row, const VirtualOutput& out) const;
     void draw_bar(wxDC& dc, const VirtualOutput& out, const wxRect& area) const;
@@ -41,7 +43,11 @@ private:
     int terminal_cells() const;  // characters a terminal line holds
 
     std::vector<wxRect> rows_;
+    bool measured_ = false;
+    std::vector<wxString> measured_labels_;  // the labels the sizes below were measured for
     int label_width_ = 0;
+    int label_height_ = 0;
+    int texts_width_ = 0;   // a bar with its widest number or note
     bool stacked_ = false;   // labels above their content, for a narrow window
     wxPoint content_offset_;  // where a row's lamps, bar, timeline or terminal start
     wxSize mono_cell_{7, 14};
