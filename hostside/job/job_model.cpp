@@ -203,22 +203,23 @@ Job JobModel::job() const {
     return job;
 }
 
-Element* JobModel::insert(size_t row, const Saved& saved, uint64_t id, std::string& error, bool show_it) {
+Element* JobModel::insert(size_t row, const std::string& name, const JobImage& image, uint64_t id, std::string& error,
+                          bool show_it) {
     row = std::min(row, elements().size());
     int32_t status = 0;
-    Element* element = host_.create_element(saved.name, panel_.window, status, row);
+    Element* element = host_.create_element(name, panel_.window, status, row);
     if (!element) {
-        error = "the plug-in refused the element " + quoted(saved.name) + " (status " + std::to_string(status) + ")";
+        error = "the plug-in refused the element " + quoted(name) + " (status " + std::to_string(status) + ")";
         return nullptr;
     }
     if (shown_row_ >= static_cast<long>(row)) ++shown_row_;
     ids_.insert(ids_.begin() + static_cast<std::ptrdiff_t>(row), id);
     rows_changed(RowsChange::list);
-    if (!saved.image.empty()) {
-        const int32_t loaded = host_.load(*element, saved.image.data(), saved.image.size());
+    if (!image.empty()) {
+        const int32_t loaded = host_.load(*element, image.data(), image.size());
         if (loaded != 1) {
             remove(row);
-            error = "the plug-in refused the saved image of " + quoted(saved.name) + " (status " +
+            error = "the plug-in refused the saved image of " + quoted(name) + " (status " +
                     std::to_string(loaded) + ")";
             return nullptr;
         }
@@ -343,7 +344,7 @@ bool JobModel::replace_beside(const Job& job, const std::vector<uint64_t>& ids, 
 bool JobModel::insert_job(const Job& job, size_t first, const std::vector<uint64_t>& ids, std::string& error) {
     for (size_t i = 0; i < job.elements.size(); ++i) {
         const JobElement& element = job.elements[i];
-        if (!insert(first + i, Saved{element.name, element.image}, ids[i], error, false)) {
+        if (!insert(first + i, element.name, element.image, ids[i], error, false)) {
             error = "element " + std::to_string(i + 1) + " of " + std::to_string(job.elements.size()) + ": " + error;
             return false;
         }

@@ -128,7 +128,12 @@ private:
     friend class JobStep;
 
     // The primitives the steps are made of; rows are positions in the list.
-    Element* insert(size_t row, const Saved& saved, uint64_t id, std::string& error, bool show_it = true);
+    Element* insert(size_t row, const Saved& saved, uint64_t id, std::string& error, bool show_it = true) {
+        return insert(row, saved.name, saved.image, id, error, show_it);
+    }
+    // The same from a name and image held elsewhere (an opened job's), without a copy of either.
+    Element* insert(size_t row, const std::string& name, const JobImage& image, uint64_t id, std::string& error,
+                    bool show_it);
     Saved remove(size_t row);
     void set_image(size_t row, const std::vector<uint8_t>& image);
     void set_name(size_t row, const std::string& name);
