@@ -23,12 +23,7 @@ namespace {
 
 constexpr int kDigital8 = 16;  // kRunPorts row of DIGITAL8_1
 
-void show_job_run_tab(MainFrame* frame) {
-    wxNotebook* notebook = frame->notebook();
-    for (size_t page = 0; page < notebook->GetPageCount(); ++page)
-        if (notebook->GetPageText(page) == "Job run") notebook->SetSelection(page);
-    pump_until(nullptr, 100);
-}
+void show_job_run_tab(MainFrame* frame) { show_tab(frame, "Job run"); }
 
 // What the screen shows of `area` of the view.
 wxImage on_screen(wxWindow* view, const wxRect& area) {

@@ -63,6 +63,7 @@ TEST_F(WindowTest, KeysUndoAndRedoAPanelEditAndTheStarFollowsTheHistory) {
     ASSERT_TRUE(pump_until([&] { return !starred(frame_); })) << "Ctrl+Z did not bring back the saved state";
     EXPECT_FALSE(box->GetValue()) << "the panel shows the element as it is again";
     EXPECT_FALSE(frame_->element_list()->GetString(0).StartsWith("* "));
+    show_tab(frame_, "Saved image");  // written when it comes into view, then with every change
     EXPECT_EQ(frame_->image_view()->GetValue().Find("OUT_DIGITAL8_1"), wxNOT_FOUND);
 
     simulate_key('z', wxMOD_CONTROL | wxMOD_SHIFT);

@@ -10,6 +10,7 @@
 #include <wx/dcmemory.h>
 #include <wx/dcclient.h>
 #include <wx/spinctrl.h>
+#include <wx/notebook.h>
 #include <wx/panel.h>
 #include <wx/scrolwin.h>
 #include <wx/uiaction.h>
@@ -181,4 +182,11 @@ void WindowTest::TearDown() {
 
 std::string WindowTest::scratch(const std::string& name) const {
     return testing::TempDir() + "vaxo-window-" + std::to_string(getpid()) + "-" + name;
+}
+
+void show_tab(MainFrame* frame, const wxString& title) {
+    wxNotebook* notebook = frame->notebook();
+    for (size_t page = 0; page < notebook->GetPageCount(); ++page)
+        if (notebook->GetPageText(page) == title) notebook->SetSelection(page);
+    pump_until(nullptr, 100);
 }

@@ -26,6 +26,9 @@ void simulate_click(wxWindow* window);
 // A key with modifiers (wxMOD_CONTROL ...) to the focused window.
 void simulate_key(int key, int modifiers = 0);
 
+// Brings the notebook's tab of that title into view, as a click on it would.
+void show_tab(MainFrame* frame, const wxString& title);
+
 std::string slurp(const std::string& path);
 
 class wxCheckBox;

@@ -48,6 +48,7 @@ TEST_F(WindowTest, NewElementEditThroughThePanelAndRunShowsThePacket) {
     ASSERT_TRUE(pump_until([&] { return group.buttons[3]->GetLabel() == "0"; }));
     EXPECT_TRUE(pump_until([&] { return frame_->element_list()->GetString(0).StartsWith("* "); }))
         << "the refresh callback marks the element changed";
+    show_tab(frame_, "Saved image");
     EXPECT_NE(frame_->image_view()->GetValue().Find("digital8_mask      0x10"), wxNOT_FOUND)
         << frame_->image_view()->GetValue();
 
@@ -107,6 +108,7 @@ TEST_F(WindowTest, DeletingTheShownElementLeavesThePanelOnTheNextOne) {
     ASSERT_TRUE(find_bit_group(frame_->host_window(), "Digital 1 (8 Bit)", group));
     simulate_click(group.check);  // reaches the remaining element, not the freed one
     EXPECT_TRUE(pump_until([&] { return frame_->element_list()->GetString(0).StartsWith("* "); }));
+    show_tab(frame_, "Saved image");
     EXPECT_NE(frame_->image_view()->GetValue().Find("OUT_DIGITAL8_1"), wxNOT_FOUND);
 }
 

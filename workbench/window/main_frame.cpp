@@ -150,6 +150,7 @@ MainFrame::MainFrame(PluginHost& host, wxConfigBase* settings)
     notebook_->AddPage(job_run_page_, _("Job run"));
     notebook_->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, [this](wxBookCtrlEvent& event) {
         if (notebook_->GetCurrentPage() == job_run_page_) run_element();
+        if (notebook_->GetCurrentPage() == image_view_) show_saved_image();
         event.Skip();
     });
 
@@ -374,13 +375,11 @@ void MainFrame::refresh_views() {
     show_text(controllers_view_, shown_bytes(format_controllers(host_.controllers())));
     Element* selected = host_.selected();
     DecodedImage decoded;
-    if (selected) {
-        const std::vector<uint8_t> image = host_.save(*selected);
-        decoded = decode_image(image);
-        show_text(image_view_, wxString::FromUTF8(hex_dump(image) + "\n" + format_image(decoded, image)));
-    } else {
-        show_text(image_view_, _("No element is selected."));
-    }
+    if (selected) decoded = decode_image(host_.save(*selected));
+    // Like the job run, the saved image is written while its tab is in view
+    // only: a hidden text view still lays out all it is given, a millisecond
+    // or two of every frame that shows another element.
+    if (notebook_->GetCurrentPage() == image_view_) show_saved_image();
     refresh_packet(decoded);
     const std::string& path = job_->path();
     SetTitle(wxString("vaxo-workbench") + (path.empty() ? "" : " - " + shown_bytes(path)) +
@@ -390,6 +389,16 @@ void MainFrame::refresh_views() {
                   ", " +
                   with_values(wxPLURAL("%1 controller", "%1 controllers", controllers),
                               {wxString::Format("%zu", controllers)}));
+}
+
+void MainFrame::show_saved_image() {
+    Element* selected = host_.selected();
+    if (!selected) {
+        show_text(image_view_, _("No element is selected."));
+        return;
+    }
+    const std::vector<uint8_t> image = host_.save(*selected);
+    show_text(image_view_, wxString::FromUTF8(hex_dump(image) + "\n" + format_image(decode_image(image), image)));
 }
 
 PacketRun MainFrame::refresh_packet(DecodedImage& image) {

@@ -109,6 +109,8 @@ private:
     wxWindow* build_job_run_page(wxWindow* parent);
     void restore_layout();
     void refresh_views();
+    // The shown element's saved image, as its tab shows it.
+    void show_saved_image();
     // What the user typed into the panel and has not committed yet goes into
     // the shown element before a command acts on the job.
     void commit_typing();
