@@ -3,13 +3,17 @@
 #include "hostside/formats/image_layout.h"
 #include <vaxo/output_flags.h>
 
-StepEffect element_effect(PluginHost& host, Element& element) {
-    // Both copies on the stack and the one field read in place: a run asks
-    // this of every element of the job.
+bool pulse_enabled(PluginHost& host, Element& element) {
+    // The copy on the stack and the one field read in place: a run asks this
+    // of every element of the job, the window of every edit.
     static const ImageFieldLayout* const pulse_flags = find_image_field("pulse_flags");
     uint8_t image[kImageSize];
     const uint32_t length = host.save(element, image);
-    const bool pulse_on = image_number(image, length, pulse_flags, 0) & PULSE_ENABLED;
+    return image_number(image, length, pulse_flags, 0) & PULSE_ENABLED;
+}
+
+StepEffect element_effect(PluginHost& host, Element& element) {
+    const bool pulse_on = pulse_enabled(host, element);
     uint8_t block[kPacketBlockSize];
     const PacketResultInfo info = host.run(element, block);
     return step_effect(info, block, info.status == VAXO_OK ? kPacketBlockSize : 0, pulse_on);

@@ -9,8 +9,11 @@
 #include "hostside/host/plugin_host.h"
 #include "hostside/run/job_run.h"
 
-// What element's packet does now: its packet, and bit 0 of its pulse flags
-// from its saved image.
+// Bit 0 of the element's pulse flags, read from its saved image: what its
+// packet alone cannot tell (a pulse word of zero, written or not).
+bool pulse_enabled(PluginHost& host, Element& element);
+
+// What element's packet does now: its packet, and whether its pulse is on.
 StepEffect element_effect(PluginHost& host, Element& element);
 
 // Creates a headless element per job element (the host's controllers already

@@ -23,8 +23,6 @@ namespace {
 
 constexpr int kDigital8 = 16;  // kRunPorts row of DIGITAL8_1
 
-void show_job_run_tab(MainFrame* frame) { show_tab(frame, "Job run"); }
-
 // What the screen shows of `area` of the view.
 wxImage on_screen(wxWindow* view, const wxRect& area) {
     view->Refresh();
@@ -52,7 +50,7 @@ protected:
         const std::string path = scratch("example.vxjob");
         ASSERT_TRUE(save_job(path, run_example_job(), error)) << error;
         ASSERT_TRUE(frame_->open_job(path, error)) << error;
-        show_job_run_tab(frame_);
+        show_tab(frame_, "Job run");
     }
 };
 
@@ -106,7 +104,7 @@ TEST_F(JobRunTab, DeletingAndUndoingKeepTheRunInStepWithTheJob) {
     frame_->notebook()->SetSelection(0);
     ASSERT_TRUE(frame_->delete_element());
     ASSERT_EQ(frame_->job_run_view()->run().size(), 4u);
-    show_job_run_tab(frame_);
+    show_tab(frame_, "Job run");
     EXPECT_EQ(port_state_text(kLaser1, run.state(0, kLaser1, 3)), "165");
     EXPECT_EQ(run.step(2).name, "Level on B");
     ASSERT_TRUE(frame_->undo());

@@ -32,6 +32,7 @@
 #include "hostside/formats/report.h"
 #include "hostside/drive/toolkit_events.h"
 #include "hostside/host/plugin_host.h"
+#include "hostside/run/run_job.h"
 #include "workbench/window/element_list.h"
 #include "workbench/window/hex_view.h"
 #include "workbench/window/job_run_view.h"
@@ -374,13 +375,11 @@ void MainFrame::refresh_views() {
     refresh_list();
     show_text(controllers_view_, shown_bytes(format_controllers(host_.controllers())));
     Element* selected = host_.selected();
-    DecodedImage decoded;
-    if (selected) decoded = decode_image(host_.save(*selected));
     // Like the job run, the saved image is written while its tab is in view
     // only: a hidden text view still lays out all it is given, a millisecond
     // or two of every frame that shows another element.
     if (notebook_->GetCurrentPage() == image_view_) show_saved_image();
-    refresh_packet(decoded);
+    refresh_packet(selected && pulse_enabled(host_, *selected));
     const std::string& path = job_->path();
     SetTitle(wxString("vaxo-workbench") + (path.empty() ? "" : " - " + shown_bytes(path)) +
              (has_unsaved_changes() ? " *" : ""));
@@ -401,7 +400,7 @@ void MainFrame::show_saved_image() {
     show_text(image_view_, wxString::FromUTF8(hex_dump(image) + "\n" + format_image(decode_image(image), image)));
 }
 
-PacketRun MainFrame::refresh_packet(DecodedImage& image) {
+PacketRun MainFrame::refresh_packet(bool pulse_on) {
     Element* selected = host_.selected();
     const PacketRun run = selected ? host_.run(*selected) : PacketRun();
     // The marks say what the last edit changed: they stay until a packet of
@@ -418,8 +417,6 @@ PacketRun MainFrame::refresh_packet(DecodedImage& image) {
     const std::vector<PacketField> fields = decode_packet(run.block);
     show_packet(run, fields);
 
-    const DecodedField* pulse = find_field(image, "pulse_flags");
-    const bool pulse_on = pulse && !pulse->values.empty() && (pulse->values[0] & 1);
     // The job run is worked out while its tab is in view only (and for its
     // picture): a hidden tab costs an edit nothing, however long the job.
     if (job_run_wanted_ || notebook_->GetCurrentPage() == job_run_page_)
@@ -493,9 +490,7 @@ bool MainFrame::redo() { return job_->redo(); }
 
 PacketRun MainFrame::run_element() {
     Element* selected = job_->shown();
-    DecodedImage image;
-    if (selected) image = decode_image(host_.save(*selected));
-    return refresh_packet(image);
+    return refresh_packet(selected && pulse_enabled(host_, *selected));
 }
 
 void MainFrame::show_packet(const PacketRun& run, const std::vector<PacketField>& fields) {

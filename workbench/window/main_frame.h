@@ -31,7 +31,6 @@ class HexView;
 class JobRunView;
 class PluginHost;
 class VirtualController;
-struct DecodedImage;
 struct Element;
 
 // GTK's overlay scroll bars fade in on every key and pointer move over a
@@ -115,9 +114,9 @@ private:
     // the shown element before a command acts on the job.
     void commit_typing();
     void refresh_list();
-    // Asks for the selected element's packet and shows it; `image` is that
-    // element's decoded image, for what the packet does not carry.
-    PacketRun refresh_packet(DecodedImage& image);
+    // Asks for the selected element's packet and shows it; `pulse_on` is
+    // that element's pulse bit, which the packet does not carry.
+    PacketRun refresh_packet(bool pulse_on);
     void show_packet(const PacketRun& run, const std::vector<PacketField>& fields);
     void fit_field_columns();
     void arrange_packet_panes(int page_width);
