@@ -11,6 +11,7 @@ namespace {
 
 constexpr size_t kGroupBytes = 2;                 // bytes between blanks
 constexpr size_t kGroupChars = 2 * kGroupBytes + 1;  // their digits and the blank
+static_assert(hex_groups_length(kGroupBytes + 1) == kGroupChars + 2, "the header counts in these groups");
 
 // Each character's value as a hexadecimal digit, 0x10 and above for none.
 struct HexValues {
@@ -257,8 +258,6 @@ bool has_avx2() {
 
 }  // namespace
 
-size_t hex_groups_length(size_t bytes) { return bytes ? 2 * bytes + (bytes - 1) / kGroupBytes : 0; }
-
 namespace {
 
 // Each byte's two lower-case hexadecimal digits, as they lie in memory.
@@ -299,11 +298,6 @@ void encode_hex_groups(const uint8_t* bytes, size_t count, char* out) {
     }
 }
 
-size_t hex_groups_bytes(size_t length) {
-    const size_t count = (2 * length + 2) / kGroupChars;
-    return hex_groups_length(count) == length ? count : kNotHexGroups;
-}
-
 bool decode_hex_groups(std::string_view text, std::vector<uint8_t>& bytes) {
     const size_t count = hex_groups_bytes(text.size());
     if (count == kNotHexGroups) return false;
@@ -318,7 +312,7 @@ size_t decode_hex_groups(std::string_view text, uint8_t* const out, size_t room)
 #ifdef VAXO_HEX_GROUPS_AVX2
     bool bad = false;
     if (has_avx512()) at = decode_steps_avx512(text.data(), text.size(), out, room, bad);
-    if (has_avx2() && !bad) {
+    if (at < text.size() && has_avx2() && !bad) {
         const size_t done = at / kGroupChars * kGroupBytes;
         at += decode_steps_avx2(text.data() + at, text.size() - at, out + done, count - done, bad);
     }

@@ -11,7 +11,7 @@
 #include <vector>
 
 // How many hexadecimal characters, blanks included, `bytes` take in this layout.
-size_t hex_groups_length(size_t bytes);
+constexpr size_t hex_groups_length(size_t bytes) { return bytes ? 2 * bytes + (bytes - 1) / 2 : 0; }
 
 // Writes `count` bytes in this layout, lower case, at `out`: exactly
 // hex_groups_length(count) characters.
@@ -20,7 +20,10 @@ void encode_hex_groups(const uint8_t* bytes, size_t count, char* out);
 // How many bytes `length` characters in this layout hold; kNotHexGroups
 // for a length no bytes take.
 constexpr size_t kNotHexGroups = SIZE_MAX;
-size_t hex_groups_bytes(size_t length);
+constexpr size_t hex_groups_bytes(size_t length) {
+    const size_t count = (2 * length + 2) / 5;  // five characters for each two bytes
+    return hex_groups_length(count) == length ? count : kNotHexGroups;
+}
 
 // Decodes `text` into `bytes`; false (with `bytes` unspecified) when `text`
 // is not exactly this layout, so that a more lenient reader can take it.

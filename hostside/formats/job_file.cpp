@@ -5,6 +5,10 @@
 #include <cstring>
 #include <string_view>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "hostside/formats/hex_groups.h"
 #include "hostside/formats/image_layout.h"
 #include "hostside/formats/ini_text.h"
@@ -220,6 +224,31 @@ bool read_written_name(std::string_view text, std::string& name) {
     return false;
 }
 
+// The first byte from `at` on that a plain name cannot hold (a control
+// character such as the line break, a byte of 0x80 and above, a comment sign),
+// or null when there is none before `limit`. `end` is where the text ends: it
+// is looked at sixteen bytes at a time while that many are left.
+const char* plain_name_end(const char* at, const char* limit, const char* end) {
+#ifdef __SSE2__
+    const __m128i space = _mm_set1_epi8(' '), semicolon = _mm_set1_epi8(';'), hash = _mm_set1_epi8('#');
+    for (; at < limit && end - at >= 16; at += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        // Signed: a byte of 0x80 and above is below the blank too.
+        const __m128i stops = _mm_or_si128(_mm_cmplt_epi8(v, space),
+                                           _mm_or_si128(_mm_cmpeq_epi8(v, semicolon), _mm_cmpeq_epi8(v, hash)));
+        if (const int found = _mm_movemask_epi8(stops)) {
+            const char* const stop = at + __builtin_ctz(static_cast<unsigned>(found));
+            return stop < limit ? stop : nullptr;
+        }
+    }
+#endif
+    for (; at < limit && at < end; ++at) {
+        const auto c = static_cast<unsigned char>(*at);
+        if (c < 0x20 || c >= 0x80 || c == ';' || c == '#') return at;
+    }
+    return nullptr;
+}
+
 // The rest of a line that starts at `at` with `key` and '=', up to its line
 // break; false when the line is not that or is too long for the reader. An
 // image's line is looked at first where a full-size image's ends: a wrong
@@ -348,29 +377,107 @@ private:
 
     // The elements that start before `until`.
     bool read_elements(std::string_view text, size_t until) {
-        const size_t full_image = hex_groups_length(kImageSize);
         while (at_ < until) {
-            std::string_view name, image;
-            if (!written_element_header(text, at_, read_.elements.size() + 1) ||
-                !written_value(text, at_, "name", name))
-                return false;
-            JobElement& element = read_.elements.emplace_back();
-            if (!read_written_name(name, element.name)) return false;
-            const size_t image_at = at_;
-            if (!written_value(text, at_, "image", image, full_image)) return false;
-            uint8_t* const bytes = block_.get() + used_;
-            size_t size = decode_hex_groups(image, bytes, room_ - used_);
-            if (size == kNotHexGroups) {
-                at_ = image_at;  // a shorter line after all, or no hex
-                if (!written_value(text, at_, "image", image)) return false;
-                size = decode_hex_groups(image, bytes, room_ - used_);
-            }
-            if (size == kNotHexGroups || !check_image_size(bytes, size).empty()) return false;
-            element.image = JobImage(block_, bytes, size);
-            used_ += size;
+            if (!read_plain_element(text) && !read_any_element(text)) return false;
+            header_.advance();
         }
         return true;
     }
+
+    // An element as the writer writes it for a name that needs no quotes and
+    // is ASCII, read in one go from its header to its image's end. False,
+    // with nothing read, for any other element, which read_any_element reads:
+    // most names are plain, and reading them this way costs a fraction.
+    bool read_plain_element(std::string_view text) {
+        const char* const end = text.data() + text.size();
+        const char* const header = text.data() + at_;
+        if (static_cast<size_t>(end - header) < header_.size() + 16 || !header_.starts(header)) return false;
+        // The name's line is "name=" and the name, within the reader's limit.
+        const char* const name = header + header_.size();
+        const char* const name_end = plain_name_end(name, std::min(end, name + (kIniMaxLine - 5) + 1), end);
+        if (!name_end || *name_end != '\n') return false;
+        const size_t name_size = static_cast<size_t>(name_end - name);
+        if (name_size && (name[0] == '"' || name[0] == ' ' || name_end[-1] == ' ')) return false;
+        static constexpr char kImageKey[] = "image=";
+        constexpr size_t kImageKeySize = sizeof kImageKey - 1;
+        const char* const hex = name_end + 1 + kImageKeySize;
+        if (end - hex < 1 || std::memcmp(name_end + 1, kImageKey, kImageKeySize) != 0) return false;
+        const size_t limit = std::min(static_cast<size_t>(end - hex), kIniMaxLine - kImageKeySize + 1);
+        const size_t full_image = hex_groups_length(kImageSize);
+        const char* const hex_end = full_image < limit && hex[full_image] == '\n'
+                                        ? hex + full_image
+                                        : static_cast<const char*>(std::memchr(hex, '\n', limit));
+        if (!hex_end) return false;
+        uint8_t* const bytes = block_.get() + used_;
+        const size_t size = decode_hex_groups(std::string_view(hex, static_cast<size_t>(hex_end - hex)), bytes,
+                                              room_ - used_);
+        if (size == kNotHexGroups || (size != kImageSize && !check_image_size(bytes, size).empty())) return false;
+        read_.elements.push_back({std::string(name, name_size), JobImage(block_, bytes, size)});
+        used_ += size;
+        at_ = static_cast<size_t>(hex_end + 1 - text.data());
+        return true;
+    }
+
+    // Any element in the writer's layout.
+    bool read_any_element(std::string_view text) {
+        std::string_view name, image;
+        if (!written_element_header(text, at_, read_.elements.size() + 1) || !written_value(text, at_, "name", name))
+            return false;
+        JobElement& element = read_.elements.emplace_back();
+        if (!read_written_name(name, element.name)) return false;
+        const size_t image_at = at_;
+        if (!written_value(text, at_, "image", image, hex_groups_length(kImageSize))) return false;
+        uint8_t* const bytes = block_.get() + used_;
+        size_t size = decode_hex_groups(image, bytes, room_ - used_);
+        if (size == kNotHexGroups) {
+            at_ = image_at;  // a shorter line after all, or no hex
+            if (!written_value(text, at_, "image", image)) return false;
+            size = decode_hex_groups(image, bytes, room_ - used_);
+        }
+        if (size == kNotHexGroups || !check_image_size(bytes, size).empty()) return false;
+        element.image = JobImage(block_, bytes, size);
+        used_ += size;
+        return true;
+    }
+
+    // The line "[elements/N]" and the key "name=" that come next, N counted
+    // up in place.
+    class ElementHeader {
+    public:
+        size_t size() const { return text_.size(); }
+        // Whether the text at `at`, which has this header's size at least, starts with it.
+        bool starts(const char* at) const {
+#ifdef __SSE2__
+            // Its first and its last sixteen bytes: it is 18 to 26 bytes long.
+            static_assert(kBefore.size() + 1 + kAfter.size() >= 16, "");
+            const auto same = [](const char* a, const char* b) {
+                const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
+                const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
+                return _mm_movemask_epi8(_mm_cmpeq_epi8(x, y)) == 0xFFFF;
+            };
+            const size_t last = text_.size() - 16;
+            return text_.size() <= 32 ? same(at, text_.data()) && same(at + last, text_.data() + last)
+                                      : std::memcmp(at, text_.data(), text_.size()) == 0;
+#else
+            return std::memcmp(at, text_.data(), text_.size()) == 0;
+#endif
+        }
+        void advance() {
+            size_t digit = text_.size() - kAfter.size() - 1;
+            for (; text_[digit] == '9'; --digit) {
+                text_[digit] = '0';
+                if (digit == kBefore.size()) {
+                    text_.insert(digit, 1, '1');
+                    return;
+                }
+            }
+            ++text_[digit];
+        }
+
+    private:
+        static constexpr std::string_view kBefore = "[elements/", kAfter = "]\nname=";
+        std::string text_ = std::string(kBefore) + "1" + std::string(kAfter);
+    };
 
     enum class State { prefix, elements, failed };
     const std::string& path_;
@@ -379,6 +486,7 @@ private:
     std::string error_;  // only whether there is one counts: the general reader words it
     size_t count_ = 0, at_ = 0, room_ = 0, used_ = 0;
     std::shared_ptr<uint8_t[]> block_;
+    ElementHeader header_;
     Job read_;
 };
 

@@ -272,6 +272,10 @@ TEST(JobFile, TheWritersLayoutReadsAsTheGeneralReaderReadsIt) {
         {"a quoted name with text after it", replaced(whole, "name=Laser on\n", "name=\"Laser\" on\n")},
         {"a quoted name without its closing quote", replaced(whole, "name=Laser on\n", "name=\"Laser on\n")},
         {"a name that is not UTF-8", replaced(whole, "name=Laser on\n", "name=Laser \xC3 on\n")},
+        {"a name in UTF-8", replaced(whole, "name=Laser on\n", "name=Laser \xC3\xA9 on\n")},
+        {"a name with quotes inside it", replaced(whole, "name=Laser on\n", "name=Laser \"on\"\n")},
+        {"a name with a comment sign inside it", replaced(whole, "name=Laser on\n", "name=Laser#on\n")},
+        {"a name with a control character", replaced(whole, "name=Laser on\n", "name=Laser\x7F\x01on\n")},
         {"a name line too long", replaced(whole, "name=Laser on\n", "name=" + std::string(kIniMaxLine, 'x') + "\n")},
         {"line breaks of two bytes", [&] {
              std::string crlf;
