@@ -198,11 +198,16 @@ BenchBody adding(size_t count, bool duplicate) {
 // Opening a job of `count` elements into a window that holds another of the
 // same size: closing the old job is part of it. The two jobs take turns and
 // differ in every element, so the window shows something new every time.
+// The window is at rest first: the frames and idle work of its own first
+// open (some 3.5 ms) are not the reopen's.
 BenchBody reopening(size_t count) {
     return [count](benchmark::State& state) {
         Window window(count);
         const std::string paths[] = {job_file(count, 1), job_file(count, 0)};
         int turn = 0;
+        PaintWatch watch;
+        watch.change_painted([] {});  // whatever was left to draw
+        watch.frame_interval_over();
         for (auto _ : state) {
             std::string error;
             window.frame->open_job(paths[turn], error);

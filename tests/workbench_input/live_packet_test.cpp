@@ -86,6 +86,14 @@ TEST_F(WindowTest, AnEditShowsInThePacketAtOnceWithItsBytesMarked) {
     EXPECT_EQ(hex->mark_of(kMaskByte), HexView::kFieldColour);
     EXPECT_NE(hex->mark_of(kMaskByte + 2), HexView::kFieldColour);
 
+    // The field stays chosen, and marked, through the next edit.
+    const long fields = list->GetItemCount();
+    click_bit_to(frame_, group.buttons[0], "1");  // bit 7: another mask, the same fields
+    ASSERT_TRUE(pump_until([&] { return hex->text().Mid(hex->position_of(kMaskByte), 2) == "90"; }));
+    EXPECT_EQ(list->GetItemCount(), fields);
+    EXPECT_EQ(list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED), row);
+    EXPECT_EQ(hex->mark_of(kMaskByte), HexView::kFieldColour);
+
     // The value column takes the rest of the list's width, so none needs
     // scrolling sideways (a longer value shows whole on hover).
     EXPECT_EQ(list->GetColumnWidth(0) + list->GetColumnWidth(1) + list->GetColumnWidth(2), list->GetClientSize().x);

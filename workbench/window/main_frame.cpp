@@ -326,8 +326,7 @@ wxWindow* MainFrame::build_packet_page(wxWindow* parent) {
     packet_split_ = splitter(page, "packet_split");
     virtual_controller_ = new VirtualController(packet_split_);
     fields_split_ = splitter(packet_split_, "fields_split");
-    packet_fields_ = new wxListCtrl(fields_split_, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                                    wxLC_REPORT | wxLC_SINGLE_SEL);
+    packet_fields_ = new FieldList(fields_split_);
     packet_fields_->AppendColumn(_("Offset"), wxLIST_FORMAT_RIGHT, 60);
     packet_fields_->AppendColumn(_("Field"), wxLIST_FORMAT_LEFT, 170);
     packet_fields_->AppendColumn(_("Value"), wxLIST_FORMAT_LEFT, 120);
@@ -494,40 +493,26 @@ PacketRun MainFrame::run_element() {
 }
 
 void MainFrame::show_packet(const PacketRun& run, const std::vector<PacketField>& fields) {
-    struct Row {
-        wxString offset, name, value;
-        uint32_t at, size;
+    std::vector<FieldList::Row> rows = {
+        {"", _("status"), wxString::Format("%d", run.info.status)},
+        {"", _("controller"), wxString::Format("%u", run.info.controller)},
+        {"", _("code"), wxString::Format("%d", run.info.code)},
     };
-    std::vector<Row> rows = {
-        {"", _("status"), wxString::Format("%d", run.info.status), 0, 0},
-        {"", _("controller"), wxString::Format("%u", run.info.controller), 0, 0},
-        {"", _("code"), wxString::Format("%d", run.info.code), 0, 0},
-    };
+    field_bytes_.assign(rows.size(), {0, 0});
     if (run.info.status == VAXO_OK) {
-        rows.push_back({"", _("flags"), wxString::Format("0x%08X", run.info.flags), 0, 0});
+        rows.push_back({"", _("flags"), wxString::Format("0x%08X", run.info.flags)});
+        field_bytes_.emplace_back(0, 0);
         for (const PacketField& field : fields) {
             const PacketFieldLayout& layout = *field.layout;
             const std::vector<int64_t> values(field.values.begin(), field.values.end());
             const std::string shown = layout.is_text ? "\"" + escape_text(field.text) + "\""
                                                      : format_values(layout.name, layout.width, values);
-            rows.push_back({wxString::Format("%u", layout.offset), wxGetTranslation(layout.name), wxString::FromUTF8(shown),
-                            layout.offset, uint32_t{layout.width} * layout.count});
+            rows.push_back({wxString::Format("%u", layout.offset), wxGetTranslation(layout.name), wxString::FromUTF8(shown)});
+            field_bytes_.emplace_back(layout.offset, uint32_t{layout.width} * layout.count);
         }
     }
-    // Rows are rewritten in place, so the chosen field stays chosen across edits.
-    if (packet_fields_->GetItemCount() != static_cast<int>(rows.size())) {
-        packet_fields_->DeleteAllItems();
-        for (size_t i = 0; i < rows.size(); ++i) packet_fields_->InsertItem(static_cast<long>(i), wxString());
-    }
-    field_bytes_.clear();
-    for (size_t i = 0; i < rows.size(); ++i) {
-        const long row = static_cast<long>(i);
-        const Row& r = rows[i];
-        if (packet_fields_->GetItemText(row, 0) != r.offset) packet_fields_->SetItem(row, 0, r.offset);
-        if (packet_fields_->GetItemText(row, 1) != r.name) packet_fields_->SetItem(row, 1, r.name);
-        if (packet_fields_->GetItemText(row, 2) != r.value) packet_fields_->SetItem(row, 2, r.value);
-        field_bytes_.emplace_back(r.at, r.size);
-    }
+    // The chosen field stays chosen across edits that keep the rows as many.
+    packet_fields_->show(std::move(rows));
     fit_field_columns();
 
     const long chosen = packet_fields_->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);

@@ -15,6 +15,7 @@
 #include "hostside/formats/packet_layout.h"
 #include "hostside/job/job_model.h"
 #include "workbench/window/element_list.h"
+#include "workbench/window/field_list.h"
 #include "workbench/window/window_dialogs.h"
 
 class wxButton;
@@ -162,7 +163,7 @@ private:
     wxScrolledWindow* panel_scroller_ = nullptr;
     wxPanel* host_window_ = nullptr;
     wxNotebook* notebook_ = nullptr;
-    wxListCtrl* packet_fields_ = nullptr;
+    FieldList* packet_fields_ = nullptr;
     HexView* packet_hex_ = nullptr;
     VirtualController* virtual_controller_ = nullptr;
     wxTextCtrl* controllers_view_ = nullptr;
