@@ -9,9 +9,8 @@
 
 namespace {
 
-constexpr size_t kGroupBytes = 2;                 // bytes between blanks
+constexpr size_t kGroupBytes = kHexGroupBytes;
 constexpr size_t kGroupChars = 2 * kGroupBytes + 1;  // their digits and the blank
-static_assert(hex_groups_length(kGroupBytes + 1) == kGroupChars + 2, "the header counts in these groups");
 
 // Each character's value as a hexadecimal digit, 0x10 and above for none.
 struct HexValues {

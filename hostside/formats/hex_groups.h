@@ -10,8 +10,10 @@
 #include <string_view>
 #include <vector>
 
+constexpr size_t kHexGroupBytes = 2;  // bytes between blanks
+
 // How many hexadecimal characters, blanks included, `bytes` take in this layout.
-constexpr size_t hex_groups_length(size_t bytes) { return bytes ? 2 * bytes + (bytes - 1) / 2 : 0; }
+constexpr size_t hex_groups_length(size_t bytes) { return bytes ? 2 * bytes + (bytes - 1) / kHexGroupBytes : 0; }
 
 // Writes `count` bytes in this layout, lower case, at `out`: exactly
 // hex_groups_length(count) characters.
@@ -21,7 +23,8 @@ void encode_hex_groups(const uint8_t* bytes, size_t count, char* out);
 // for a length no bytes take.
 constexpr size_t kNotHexGroups = SIZE_MAX;
 constexpr size_t hex_groups_bytes(size_t length) {
-    const size_t count = (2 * length + 2) / 5;  // five characters for each two bytes
+    static_assert(kHexGroupBytes == 2, "five characters for each two bytes");
+    const size_t count = (2 * length + 2) / 5;
     return hex_groups_length(count) == length ? count : kNotHexGroups;
 }
 

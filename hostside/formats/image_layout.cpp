@@ -92,6 +92,7 @@ uint32_t minimum_image_length(int version) {
 std::string check_image_size(const std::vector<uint8_t>& bytes) { return check_image_size(bytes.data(), bytes.size()); }
 
 std::string check_image_size(const uint8_t* bytes, size_t size) {
+    if (image_size_fits(bytes, size)) return {};
     if (size < 2) return message_text(_("%1 bytes, too short to hold a version"), {std::to_string(size)});
     if (size > kImageSize)
         return message_text(_("%1 bytes, an image holds at most %2"), {std::to_string(size), std::to_string(kImageSize)});

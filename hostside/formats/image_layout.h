@@ -50,8 +50,15 @@ int effective_version(int version);
 // Bytes an image of `version` needs for its own fields.
 uint32_t minimum_image_length(int version);
 
-// Checks the size of an input: at least the version's own fields, at most 472.
-// Empty string when fine, else the problem.
+// Whether an input's size is fine: at least the version's own fields, at
+// most 472. A whole image holds every version's fields, so it asks nothing
+// more; a job's load asks this of every element.
+inline bool image_size_fits(const uint8_t* bytes, size_t size) {
+    return size == kImageSize ||
+           (size >= 2 && size < kImageSize && size >= minimum_image_length(static_cast<int16_t>(bytes[0] << 8 | bytes[1])));
+}
+
+// The same, with the problem: empty string when fine.
 std::string check_image_size(const std::vector<uint8_t>& bytes);
 std::string check_image_size(const uint8_t* bytes, size_t size);
 

@@ -391,30 +391,22 @@ private:
     bool read_plain_element(std::string_view text) {
         const char* const end = text.data() + text.size();
         const char* const header = text.data() + at_;
-        if (static_cast<size_t>(end - header) < header_.size() + 16 || !header_.starts(header)) return false;
+        if (static_cast<size_t>(end - header) < header_.size() || !header_.starts(header)) return false;
         // The name's line is "name=" and the name, within the reader's limit.
         const char* const name = header + header_.size();
         const char* const name_end = plain_name_end(name, std::min(end, name + (kIniMaxLine - 5) + 1), end);
         if (!name_end || *name_end != '\n') return false;
         const size_t name_size = static_cast<size_t>(name_end - name);
         if (name_size && (name[0] == '"' || name[0] == ' ' || name_end[-1] == ' ')) return false;
-        static constexpr char kImageKey[] = "image=";
-        constexpr size_t kImageKeySize = sizeof kImageKey - 1;
-        const char* const hex = name_end + 1 + kImageKeySize;
-        if (end - hex < 1 || std::memcmp(name_end + 1, kImageKey, kImageKeySize) != 0) return false;
-        const size_t limit = std::min(static_cast<size_t>(end - hex), kIniMaxLine - kImageKeySize + 1);
-        const size_t full_image = hex_groups_length(kImageSize);
-        const char* const hex_end = full_image < limit && hex[full_image] == '\n'
-                                        ? hex + full_image
-                                        : static_cast<const char*>(std::memchr(hex, '\n', limit));
-        if (!hex_end) return false;
+        size_t at = static_cast<size_t>(name_end + 1 - text.data());
+        std::string_view image;
+        if (!written_value(text, at, "image", image, hex_groups_length(kImageSize))) return false;
         uint8_t* const bytes = block_.get() + used_;
-        const size_t size = decode_hex_groups(std::string_view(hex, static_cast<size_t>(hex_end - hex)), bytes,
-                                              room_ - used_);
-        if (size == kNotHexGroups || (size != kImageSize && !check_image_size(bytes, size).empty())) return false;
+        const size_t size = decode_hex_groups(image, bytes, room_ - used_);
+        if (size == kNotHexGroups || !image_size_fits(bytes, size)) return false;
         read_.elements.push_back({std::string(name, name_size), JobImage(block_, bytes, size)});
         used_ += size;
-        at_ = static_cast<size_t>(hex_end + 1 - text.data());
+        at_ = at;
         return true;
     }
 
@@ -434,7 +426,7 @@ private:
             if (!written_value(text, at_, "image", image)) return false;
             size = decode_hex_groups(image, bytes, room_ - used_);
         }
-        if (size == kNotHexGroups || !check_image_size(bytes, size).empty()) return false;
+        if (size == kNotHexGroups || !image_size_fits(bytes, size)) return false;
         element.image = JobImage(block_, bytes, size);
         used_ += size;
         return true;
@@ -446,22 +438,7 @@ private:
     public:
         size_t size() const { return text_.size(); }
         // Whether the text at `at`, which has this header's size at least, starts with it.
-        bool starts(const char* at) const {
-#ifdef __SSE2__
-            // Its first and its last sixteen bytes: it is 18 to 26 bytes long.
-            static_assert(kBefore.size() + 1 + kAfter.size() >= 16, "");
-            const auto same = [](const char* a, const char* b) {
-                const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
-                const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
-                return _mm_movemask_epi8(_mm_cmpeq_epi8(x, y)) == 0xFFFF;
-            };
-            const size_t last = text_.size() - 16;
-            return text_.size() <= 32 ? same(at, text_.data()) && same(at + last, text_.data() + last)
-                                      : std::memcmp(at, text_.data(), text_.size()) == 0;
-#else
-            return std::memcmp(at, text_.data(), text_.size()) == 0;
-#endif
-        }
+        bool starts(const char* at) const { return std::memcmp(at, text_.data(), text_.size()) == 0; }
         void advance() {
             size_t digit = text_.size() - kAfter.size() - 1;
             for (; text_[digit] == '9'; --digit) {
@@ -665,7 +642,7 @@ bool job_text_reads_back(const Job& job, const std::string& path, std::string& e
         std::string read;
         return std::strlen("name=") + name.size() <= kIniMaxLine && read_written_name(name, read) &&
                std::strlen("image=") + hex_groups_length(element.image.size()) <= kIniMaxLine &&
-               check_image_size(element.image.data(), element.image.size()).empty();
+               image_size_fits(element.image.data(), element.image.size());
     };
     const std::string head = head_text(job) + "[elements/1]\n";
     if (!job.elements.empty() && WrittenJobReader(path, head.size()).read_head_and_controllers(head) &&

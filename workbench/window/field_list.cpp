@@ -8,8 +8,8 @@ FieldList::FieldList(wxWindow* parent)
 void FieldList::show(std::vector<Row> rows) {
     const long count = static_cast<long>(rows.size());
     if (count != GetItemCount()) {
-        const long chosen = GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
-        if (chosen >= 0) SetItemState(chosen, 0, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+        if (const Row* was = chosen())
+            SetItemState(was - rows_.data(), 0, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
         rows_ = std::move(rows);
         SetItemCount(count);
         Refresh();
@@ -20,8 +20,14 @@ void FieldList::show(std::vector<Row> rows) {
     rows_ = std::move(rows);
 }
 
+const FieldList::Row* FieldList::chosen() const { return row(GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED)); }
+
+const FieldList::Row* FieldList::row(long at) const {
+    return at >= 0 && at < static_cast<long>(rows_.size()) ? &rows_[static_cast<size_t>(at)] : nullptr;
+}
+
 wxString FieldList::OnGetItemText(long item, long column) const {
-    if (item < 0 || item >= static_cast<long>(rows_.size())) return wxString();
-    const Row& row = rows_[static_cast<size_t>(item)];
-    return column == 0 ? row.offset : column == 1 ? row.name : row.value;
+    const Row* shown = row(item);
+    if (!shown) return wxString();
+    return column == 0 ? shown->offset : column == 1 ? shown->name : shown->value;
 }

@@ -498,27 +498,23 @@ void MainFrame::show_packet(const PacketRun& run, const std::vector<PacketField>
         {"", _("controller"), wxString::Format("%u", run.info.controller)},
         {"", _("code"), wxString::Format("%d", run.info.code)},
     };
-    field_bytes_.assign(rows.size(), {0, 0});
     if (run.info.status == VAXO_OK) {
         rows.push_back({"", _("flags"), wxString::Format("0x%08X", run.info.flags)});
-        field_bytes_.emplace_back(0, 0);
         for (const PacketField& field : fields) {
             const PacketFieldLayout& layout = *field.layout;
             const std::vector<int64_t> values(field.values.begin(), field.values.end());
             const std::string shown = layout.is_text ? "\"" + escape_text(field.text) + "\""
                                                      : format_values(layout.name, layout.width, values);
-            rows.push_back({wxString::Format("%u", layout.offset), wxGetTranslation(layout.name), wxString::FromUTF8(shown)});
-            field_bytes_.emplace_back(layout.offset, uint32_t{layout.width} * layout.count);
+            rows.push_back({wxString::Format("%u", layout.offset), wxGetTranslation(layout.name), wxString::FromUTF8(shown),
+                            layout.offset, uint32_t{layout.width} * layout.count});
         }
     }
     // The chosen field stays chosen across edits that keep the rows as many.
     packet_fields_->show(std::move(rows));
     fit_field_columns();
 
-    const long chosen = packet_fields_->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
-    const bool has_field = chosen >= 0 && chosen < static_cast<long>(field_bytes_.size());
-    packet_hex_->show(run.block, changed_bytes_, has_field ? field_bytes_[chosen].first : 0,
-                      has_field ? field_bytes_[chosen].second : 0);
+    const FieldList::Row* chosen = packet_fields_->chosen();
+    packet_hex_->show(run.block, changed_bytes_, chosen ? chosen->at : 0, chosen ? chosen->size : 0);
 }
 
 void MainFrame::fit_field_columns() {
@@ -577,9 +573,8 @@ void MainFrame::arrange_packet_panes(int page_width) {
 }
 
 void MainFrame::OnFieldSelected(wxListEvent& event) {
-    const long row = event.GetIndex();
-    if (row < 0 || row >= static_cast<long>(field_bytes_.size())) return;
-    packet_hex_->mark_field(field_bytes_[row].first, field_bytes_[row].second);
+    if (const FieldList::Row* field = packet_fields_->row(event.GetIndex()))
+        packet_hex_->mark_field(field->at, field->size);
 }
 
 bool MainFrame::open_job(const std::string& path, std::string& error) { return job_->open(path, error); }

@@ -175,6 +175,5 @@ private:
     std::vector<uint8_t> shown_block_;
     const Element* shown_element_ = nullptr;
     std::vector<bool> changed_bytes_;
-    std::vector<std::pair<uint32_t, uint32_t>> field_bytes_;  // per list row: offset, size
     std::unordered_map<wxString, int, wxStringHash, wxStringEqual> field_text_widths_;  // in the field list's font
 };
